@@ -1,0 +1,3 @@
+#include "audio/sound_device.h"
+
+SoundDevice* soundDevice = nullptr;

@@ -1,0 +1,179 @@
+// GameState: the one record of play that the whole program shares.
+//
+// The main thread (windowProc) writes the key, activation and menu-request
+// fields; the game thread steps everything once per frame. No lock guards the
+// record: the fields that cross threads are std::atomic, each on its own, and
+// nothing relies on an order between them. The later write wins where both
+// threads write (menuLevel, menuZoom, gameOverTimer).
+//
+// Units: lengths in arena units (the cube spans -1..+1), times in ms,
+// velocities in units per ms.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "render/vector.h"
+
+enum MenuLevel : int8_t {
+    MenuGoodbye = -1,
+    MenuIntro = 0,
+    MenuPlay = 1,
+    MenuMain = 2,
+    MenuOptions = 3,
+};
+
+enum Controller : uint8_t {
+    ControllerArrows = 0,
+    ControllerWasd = 1,
+    ControllerMouse = 2,
+    ControllerComputer = 3,
+};
+
+enum QuitFlag : int32_t {
+    QuitByGame = 1,
+    QuitByWindow = 2,
+};
+
+enum Effect : int32_t {
+    EffectNone = -1,
+    EffectHit = 0,
+    EffectMiss = 1,
+    EffectGameOver = 2,
+    EffectMenu = 3,
+    EffectResize = 4,
+    EffectBonus = 5,
+};
+
+constexpr int wallCount = 6; // 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z
+constexpr int maxPlayers = 3;
+constexpr int sparkCount = 256; // two groups of 128
+constexpr int explosionCount = 2048;
+
+struct CursorPoint {
+    int32_t x;
+    int32_t y;
+};
+
+// This frame's movement request of one input device.
+struct ControlInput {
+    float vertical;
+    float horizontal;
+};
+
+// One controller's position, one coordinate per in-wall axis some wall needs.
+struct PaddleControl {
+    float xForZWalls;  // walls 4, 5
+    float zForXWalls;  // walls 0, 1
+    float yForXZWalls; // walls 0, 1, 4, 5
+    float xForYWalls;  // walls 2, 3
+    float zForYWalls;  // walls 2, 3
+};
+
+struct PaddleWall {
+    float normalPos; // along the wall's axis; rest +1 (even walls) or -1 (odd walls)
+    float springVel; // second state of the knock-back spring
+};
+
+struct PaddleAssignment {
+    uint8_t controller; // Controller
+    uint8_t owner;      // player 0..2
+};
+
+struct PlayerColour {
+    float red;
+    float green; // blue is always 0
+};
+
+// cameraFocusTarget is written component by component by setViewMode on the
+// main thread while the game thread reads it.
+struct AtomicVector3 {
+    std::atomic<float> x{0.0f};
+    std::atomic<float> y{0.0f};
+    std::atomic<float> z{0.0f};
+
+    Vector3 load() const { return {x.load(), y.load(), z.load()}; }
+    void store(const Vector3& v)
+    {
+        x.store(v.x);
+        y.store(v.y);
+        z.store(v.z);
+    }
+};
+
+struct GameState {
+    // Run control (crosses threads)
+    std::atomic<int32_t> quitFlags{0};
+    std::atomic<int32_t> windowActive{1};
+    std::atomic<int8_t> menuLevel{MenuIntro};
+    std::atomic<uint32_t> menuCursor{0};
+    std::atomic<int32_t> menuSelect{0};
+    std::atomic<float> menuZoom{0.0f};
+    std::atomic<float> gameOverTimer{0.0f};
+
+    // Timing
+    uint32_t lastFrameTime = 0; // ms, as the timer gave it
+    int32_t frameMs = 0;        // ms since the previous frame, at most 64
+
+    // Input
+    CursorPoint cursorPos{0, 0};
+    std::atomic<int32_t> arrowVertical{0};
+    std::atomic<int32_t> arrowHorizontal{0};
+    std::atomic<int32_t> wasdVertical{0};
+    std::atomic<int32_t> wasdHorizontal{0};
+    ControlInput controlInput[3]{}; // arrows, W/A/S/D, mouse
+
+    // Controllers, walls and paddles
+    PaddleControl paddleControl[4]{}; // indexed by Controller
+    PaddleWall paddleWall[wallCount]{{+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}};
+    PaddleAssignment paddleAssign[wallCount]{{ControllerComputer, 0}, {ControllerComputer, 0},
+                                             {ControllerComputer, 1}, {ControllerComputer, 1},
+                                             {ControllerComputer, 2}, {ControllerComputer, 2}};
+
+    // Players
+    uint32_t playerCount = 3;
+    uint8_t playerControl[maxPlayers]{ControllerArrows, ControllerMouse, ControllerWasd};
+    float playerSize[maxPlayers]{0.3f, 0.3f, 0.3f};
+    PlayerColour playerColour[maxPlayers]{{0.0f, 0.7f}, {0.7f, 0.0f}, {0.7f, 0.7f}};
+    int32_t playerScore[maxPlayers]{0, 0, 0};
+
+    // Ball
+    Vector3 ballPosition{0, 0, 0};
+    Vector3 ballVelocity{0, 0, 0}; // set at start-up by resetBallVelocity
+
+    // Power-up item
+    Vector3 bonusPosition{0, 0, 0}; // exactly zero launches it anew next frame
+    Vector3 bonusVelocity{0, 0, 0};
+    int8_t bonusType = 0;
+    float bonusMessageTime = 4.0f;               // caption shown while below 2
+    const uint8_t* bonusMessageText = nullptr;   // glyph string of the last caught type
+    float bonusMessageX = 0.0f;
+    uint32_t bonusMessageColour = 0;
+
+    // Particles
+    Vector3 sparkPosition[sparkCount]{};
+    Vector3 sparkVelocity[sparkCount]{};
+    float sparkPointSize[2]{0.0f, 0.0f};
+    int32_t sparkNextGroup = 0; // 0 or 128
+    Vector3 explosionPosition[explosionCount]{};
+    Vector3 explosionVelocity[explosionCount]{};
+
+    // Camera values shared with the renderer
+    Vector3 cameraOffset{0, 0, 0};
+    float cameraDistance = 128.0f;
+    std::atomic<float> cameraDistanceTarget{0.125f};
+    Vector3 cameraFocus{0, 0, 0};
+    AtomicVector3 cameraFocusTarget;
+    Vector3 cameraEye{0, 0, 0};
+    std::atomic<int32_t> viewMode{0};
+    int32_t introTime = 0;
+
+    // Music
+    int32_t musicSection = 1; // so the first frame starts the song at order 0
+};
+
+extern GameState gameState;
+
+// Puts every field of the record back to its start value (tests, and a
+// fresh start of the program).
+void resetGameState(GameState& state);

@@ -1,0 +1,3 @@
+#include "render/graphics_device.h"
+
+GraphicsDevice* graphicsDevice = nullptr;
