@@ -1,0 +1,4 @@
+#include "music/song.h"
+
+const Sample emptySample{};
+const Instrument emptyInstrument{};
