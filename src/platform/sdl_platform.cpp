@@ -1,0 +1,174 @@
+#include "platform/sdl_platform.h"
+
+#include <cstdio>
+
+#include <SDL2/SDL.h>
+
+#include "render/graphics_device.h"
+
+SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
+
+SdlPlatform::~SdlPlatform()
+{
+    if (window)
+        SDL_DestroyWindow(window);
+    if (glLibrary)
+        SDL_GL_UnloadLibrary();
+    if (videoStarted)
+        SDL_Quit();
+}
+
+WindowResult SdlPlatform::createWindow()
+{
+    // Ctrl+C in a terminal arrives as SDL_QUIT and so closes the window cleanly.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        lastError = SDL_GetError();
+        return WindowClassFailed;
+    }
+    videoStarted = true;
+
+    // Without any OpenGL library the window is still made, so that the
+    // missing library is reported as such rather than as a refused window.
+    glLibrary = SDL_GL_LoadLibrary(nullptr) == 0;
+    Uint32 flags = mode == SdlWindowHidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (glLibrary)
+        flags |= SDL_WINDOW_OPENGL;
+    window = SDL_CreateWindow("Bounzer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
+    if (!window) {
+        lastError = SDL_GetError();
+        return WindowFailed;
+    }
+    return WindowCreated;
+}
+
+void SdlPlatform::messageBox(const char* text, const char* caption)
+{
+    // One line for logs and terminals; the box itself needs a display.
+    if (lastError.empty())
+        std::fprintf(stderr, "bounzer: %s\n", text);
+    else
+        std::fprintf(stderr, "bounzer: %s (%s)\n", text, lastError.c_str());
+    std::fflush(stderr);
+    if (videoStarted)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+}
+
+void SdlPlatform::hideCursor()
+{
+    if (mode == SdlWindowHidden)
+        return;
+    // Relative mode hides the cursor and reports motion without the cursor
+    // ever reaching the screen's edge.
+    if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
+        SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool SdlPlatform::graphicsLibraryPresent()
+{
+    return glLibrary;
+}
+
+GraphicsDevice* SdlPlatform::createGraphicsDevice(int)
+{
+    return nullptr;
+}
+
+void SdlPlatform::releaseGraphicsDevice(GraphicsDevice*) {}
+
+SoundDevice* SdlPlatform::createSoundDevice()
+{
+    return nullptr;
+}
+
+void SdlPlatform::releaseSoundDevice(SoundDevice*) {}
+
+void SdlPlatform::addMouseMotion(int32_t dx, int32_t dy)
+{
+    mouseDx.fetch_add(dx);
+    mouseDy.fetch_add(dy);
+}
+
+PlatformMessage SdlPlatform::waitMessage()
+{
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event))
+        return {MessageOther, 0};
+    switch (event.type) {
+    case SDL_QUIT:
+        return {MessageDestroy, 0};
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return {MessageDestroy, 0};
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return {MessageActivateApp, 1};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return {MessageActivateApp, 0};
+        default:
+            return {MessageOther, 0};
+        }
+    case SDL_KEYDOWN:
+        return {MessageKeyDown, virtualKeyOf(event.key.keysym.sym)};
+    case SDL_KEYUP:
+        return {MessageKeyUp, virtualKeyOf(event.key.keysym.sym)};
+    case SDL_MOUSEMOTION:
+        addMouseMotion(event.motion.xrel, event.motion.yrel);
+        return {MessageOther, 0};
+    default:
+        return {MessageOther, 0};
+    }
+}
+
+void SdlPlatform::wakeMainLoop()
+{
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
+uint32_t SdlPlatform::milliseconds()
+{
+    return SDL_GetTicks();
+}
+
+CursorPoint SdlPlatform::readAndRecentreMouse()
+{
+    return {320 + mouseDx.exchange(0), 240 + mouseDy.exchange(0)};
+}
+
+uint32_t virtualKeyOf(int32_t sdlKey)
+{
+    switch (sdlKey) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: // the same virtual key on the classic keyboard
+        return KeyReturn;
+    case SDLK_ESCAPE:
+        return KeyEscape;
+    case SDLK_LEFT:
+        return KeyLeft;
+    case SDLK_UP:
+        return KeyUp;
+    case SDLK_RIGHT:
+        return KeyRight;
+    case SDLK_DOWN:
+        return KeyDown;
+    case SDLK_1:
+        return Key1;
+    case SDLK_2:
+        return Key2;
+    case SDLK_3:
+        return Key3;
+    case SDLK_4:
+        return Key4;
+    case SDLK_a:
+        return KeyA;
+    case SDLK_d:
+        return KeyD;
+    case SDLK_s:
+        return KeyS;
+    case SDLK_w:
+        return KeyW;
+    default:
+        return KeyNone;
+    }
+}

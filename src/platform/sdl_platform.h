@@ -1,0 +1,56 @@
+// The platform services on SDL2: one window, its event queue, the millisecond
+// timer, relative mouse motion, message boxes, and the device factories.
+//
+// Threads: construct, create the window, wait for messages and destroy on the
+// main thread; milliseconds, readAndRecentreMouse and wakeMainLoop are safe
+// from the game thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+
+struct SDL_Window;
+
+enum SdlWindowMode {
+    SdlWindowShown,  // the game: a visible window, the cursor held by relative mouse mode
+    SdlWindowHidden, // tools: a hidden window, the cursor left alone
+};
+
+struct SdlPlatform : PlatformServices {
+    explicit SdlPlatform(SdlWindowMode mode);
+    // Destroys the window and shuts SDL down; the devices must be released first.
+    ~SdlPlatform() override;
+
+    WindowResult createWindow() override;
+    void messageBox(const char* text, const char* caption) override;
+    void hideCursor() override;
+    bool graphicsLibraryPresent() override;
+    GraphicsDevice* createGraphicsDevice(int attempt) override;
+    void releaseGraphicsDevice(GraphicsDevice* device) override;
+    SoundDevice* createSoundDevice() override;
+    void releaseSoundDevice(SoundDevice* device) override;
+    PlatformMessage waitMessage() override;
+    void wakeMainLoop() override;
+    uint32_t milliseconds() override;
+    CursorPoint readAndRecentreMouse() override;
+
+    // Hands mouse motion over to the frame loop; main thread (waitMessage).
+    void addMouseMotion(int32_t dx, int32_t dy);
+
+    SDL_Window* window = nullptr;
+
+protected:
+    SdlWindowMode mode;
+    bool videoStarted = false;
+    bool glLibrary = false;
+    std::string lastError; // why the window system refused, for the printed line
+    std::atomic<int32_t> mouseDx{0};
+    std::atomic<int32_t> mouseDy{0};
+};
+
+// The virtual-key code of an SDL key symbol; KeyNone for keys the game does not read.
+uint32_t virtualKeyOf(int32_t sdlKey);

@@ -1,0 +1,123 @@
+// The application shell: the platform-services seam, the window procedure,
+// start-up, the message loop and shutdown.
+//
+// The shell depends on the platform only through PlatformServices. The SDL
+// implementation lives in platform/sdl_platform.*; tests and bounzer-capture
+// bring their own.
+//
+// Threads: start-up, the message loop, windowProc and shutdown run on the main
+// thread. The frame loop (game thread) uses milliseconds, readAndRecentreMouse
+// and wakeMainLoop.
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_state.h"
+
+struct GraphicsDevice;
+struct SoundDevice;
+
+// The message kinds windowProc handles, numbered as the classic window
+// messages they stand for.
+enum WindowMessage : uint32_t {
+    MessageOther = 0,          // anything else; ignored
+    MessageDestroy = 0x0002,   // the window was closed
+    MessageActivateApp = 0x001C, // wParam 1 on gaining focus, 0 on losing it
+    MessageKeyDown = 0x0100,   // wParam a virtual-key code; repeats while held
+    MessageKeyUp = 0x0101,     // wParam a virtual-key code
+};
+
+// Virtual-key codes of the keys the game reads (digits of the main row only).
+enum VirtualKey : uint32_t {
+    KeyNone = 0,
+    KeyReturn = 13,
+    KeyEscape = 27,
+    KeyLeft = 37,
+    KeyUp = 38,
+    KeyRight = 39,
+    KeyDown = 40,
+    Key1 = 49,
+    Key2 = 50,
+    Key3 = 51,
+    Key4 = 52,
+    KeyA = 65,
+    KeyD = 68,
+    KeyS = 83,
+    KeyW = 87,
+};
+
+struct PlatformMessage {
+    WindowMessage message;
+    uint32_t wParam;
+};
+
+enum WindowResult {
+    WindowCreated,
+    WindowClassFailed, // the window system itself is unusable (no display)
+    WindowFailed,      // the system works but refused the window
+};
+
+// Number of graphics device attempts: 0 accelerated full screen with a
+// 640x480 back buffer; 1 and 2 possibly software, windowed, 80x60 back buffer.
+constexpr int graphicsAttempts = 3;
+
+// Everything the program asks of the window system, timer, mouse and device
+// factories. One instance lives for the whole run (see platformServices).
+struct PlatformServices {
+    virtual ~PlatformServices() = default;
+
+    // Main thread. Creates the one 640x480 window titled "Bounzer".
+    virtual WindowResult createWindow() = 0;
+    // Main thread. Shows text with caption and an OK button; returns when
+    // dismissed. Blocks; never called from the game thread.
+    virtual void messageBox(const char* text, const char* caption) = 0;
+    // Main thread, once, after the devices exist.
+    virtual void hideCursor() = 0;
+
+    // Main thread. False when there is no 3D graphics library at all.
+    virtual bool graphicsLibraryPresent() = 0;
+    // Main thread. attempt is 0 .. graphicsAttempts - 1. Null when refused.
+    // The platform owns the device; releaseGraphicsDevice ends it (null is ignored).
+    virtual GraphicsDevice* createGraphicsDevice(int attempt) = 0;
+    virtual void releaseGraphicsDevice(GraphicsDevice* device) = 0;
+
+    // Main thread. Null when no sound output opens. The platform owns it;
+    // releaseSoundDevice ends it (null is ignored).
+    virtual SoundDevice* createSoundDevice() = 0;
+    virtual void releaseSoundDevice(SoundDevice* device) = 0;
+
+    // Main thread. Waits until the next message arrives and returns it.
+    virtual PlatformMessage waitMessage() = 0;
+    // Any thread: makes a pending or future waitMessage return.
+    virtual void wakeMainLoop() = 0;
+
+    // Game thread. Milliseconds as an unsigned count that wraps around.
+    virtual uint32_t milliseconds() = 0;
+    // Game thread. The cursor as if it had been put at (320, 240) after the
+    // previous call: (320 + dx, 240 + dy) for the motion since then.
+    virtual CursorPoint readAndRecentreMouse() = 0;
+};
+
+// The services of this run; null before start-up. Set by startUp.
+extern PlatformServices* platformServices;
+
+// Turns one window message into GameState fields. Main thread.
+void windowProc(WindowMessage message, uint32_t wParam);
+
+// The first steps of a run, up to (not including) the game thread: window,
+// sound device and effects, graphics device, scene, cursor, music, ball.
+// False when the program has to end at once (a message box has been shown);
+// nothing created is released then.
+bool startUp(PlatformServices& platform);
+// Waits for messages and hands them to windowProc until quitFlags is raised.
+void runMessageLoop();
+// Frees the song, the music stream and the devices, in that order. Call only
+// once no game thread runs.
+void shutDown();
+// Ends the graphics device (if any) and sets graphicsDevice to null.
+void releaseGraphics();
+
+// The whole run: startUp, the game thread (when a graphics device exists),
+// the message loop, joining the game thread, shutDown. Returns the process's
+// exit status: 0, or 1 when start-up ended early.
+int runProgram(PlatformServices& platform);

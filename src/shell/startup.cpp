@@ -1,0 +1,95 @@
+// Start-up, the message loop and shutdown. Resources are acquired in a fixed
+// order and released in the reverse order, and only once the game thread has
+// left its loop: it may be in the middle of a frame when the loop ends.
+#include <thread>
+
+#include "audio/sound_device.h"
+#include "game/frame_loop.h"
+#include "render/graphics_device.h"
+#include "shell/shell.h"
+
+PlatformServices* platformServices = nullptr;
+
+namespace {
+
+// The texts are shown as they stand; the program has no other messages.
+const char* const textNoWindowSystem = "ErrorCreatingWndclass";
+const char* const textNoWindow = "ErrorCreatingWnd";
+const char* const textNoGraphicsLibrary = "DX8 ?";
+const char* const textNoGraphicsDevice = "3D card ?";
+const char* const captionWindow = "?";
+const char* const captionProgram = "Bounzer";
+
+} // namespace
+
+bool startUp(PlatformServices& platform)
+{
+    platformServices = &platform;
+
+    switch (platform.createWindow()) {
+    case WindowClassFailed:
+        platform.messageBox(textNoWindowSystem, captionWindow);
+        return false;
+    case WindowFailed:
+        platform.messageBox(textNoWindow, captionWindow);
+        return false;
+    case WindowCreated:
+        break;
+    }
+
+    // No sound device is no message: the game runs on without effects.
+    soundDevice = platform.createSoundDevice();
+
+    if (!platform.graphicsLibraryPresent()) {
+        platform.messageBox(textNoGraphicsLibrary, captionProgram);
+        return false;
+    }
+    for (int attempt = 0; attempt < graphicsAttempts && !graphicsDevice; ++attempt)
+        graphicsDevice = platform.createGraphicsDevice(attempt);
+    if (!graphicsDevice)
+        platform.messageBox(textNoGraphicsDevice, captionProgram); // and on without a game thread
+
+    platform.hideCursor();
+    return true;
+}
+
+void runMessageLoop()
+{
+    // The flag is looked at after each message; when the game thread raises
+    // it, it also wakes this loop.
+    while (gameState.quitFlags.load() == 0) {
+        const PlatformMessage m = platformServices->waitMessage();
+        windowProc(m.message, m.wParam);
+    }
+}
+
+void releaseGraphics()
+{
+    if (graphicsDevice) {
+        platformServices->releaseGraphicsDevice(graphicsDevice);
+        graphicsDevice = nullptr;
+    }
+}
+
+void shutDown()
+{
+    releaseGraphics();
+    if (soundDevice) {
+        platformServices->releaseSoundDevice(soundDevice);
+        soundDevice = nullptr;
+    }
+}
+
+int runProgram(PlatformServices& platform)
+{
+    if (!startUp(platform))
+        return 1;
+    std::thread game;
+    if (graphicsDevice)
+        game = std::thread(gameThread);
+    runMessageLoop();
+    if (game.joinable())
+        game.join();
+    shutDown();
+    return 0;
+}
