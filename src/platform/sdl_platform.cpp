@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/sdl_audio.h"
 #include "render/graphics_device.h"
 
 SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
@@ -77,10 +78,14 @@ void SdlPlatform::releaseGraphicsDevice(GraphicsDevice*) {}
 
 SoundDevice* SdlPlatform::createSoundDevice()
 {
-    return nullptr;
+    return openSdlSoundDevice();
 }
 
-void SdlPlatform::releaseSoundDevice(SoundDevice*) {}
+void SdlPlatform::releaseSoundDevice(SoundDevice* device)
+{
+    if (device)
+        closeSdlSoundDevice();
+}
 
 void SdlPlatform::addMouseMotion(int32_t dx, int32_t dy)
 {
