@@ -1,0 +1,160 @@
+// The captions as the player reads them, converted to glyph strings at compile
+// time. The menu lines start with the digits and symbols of the start state:
+// view mode 0 (shown as 1), three players, controllers arrows, mouse, W/A/S/D.
+#include "data/captions.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+// Caption text to glyph string; N counts the literal's closing NUL, which
+// becomes glyphEnd.
+template <size_t N>
+consteval std::array<uint8_t, N> glyphString(const char (&text)[N])
+{
+    std::array<uint8_t, N> glyphs{};
+    for (size_t i = 0; i + 1 < N; ++i)
+        glyphs[i] = glyphOf(text[i]);
+    glyphs[N - 1] = glyphEnd;
+    return glyphs;
+}
+
+// A menu line: the leading byte 7 - (glyph count), then the glyph string.
+template <size_t N>
+consteval std::array<uint8_t, N + 1> menuLine(const char (&text)[N])
+{
+    std::array<uint8_t, N + 1> line{};
+    line[0] = uint8_t(7 - int(N - 1));
+    const std::array<uint8_t, N> glyphs = glyphString(text);
+    for (size_t i = 0; i < N; ++i)
+        line[i + 1] = glyphs[i];
+    return line;
+}
+
+constexpr auto title = glyphString("CUBE");
+constexpr auto subtitle = glyphString("RALLY!");
+constexpr auto status = glyphString("ENTER=MENU");
+
+constinit auto mainStart = menuLine("START");
+constinit auto mainView = menuLine("VIEW 1");
+constinit auto mainOptions = menuLine("OPTIONS");
+constinit auto mainQuit = menuLine("BYE");
+
+constinit auto optionsPlayers = menuLine("3 PLAYERS");
+constinit auto optionsPlayer1 = menuLine("PLAYER 1 ^");
+constinit auto optionsPlayer2 = menuLine("PLAYER 2 @");
+constinit auto optionsPlayer3 = menuLine("PLAYER 3 #");
+constinit auto optionsBack = menuLine("BACK");
+
+constexpr auto bonusSmall = glyphString("SMALLER!");
+constexpr auto bonusFaster = glyphString("FASTER");
+constexpr auto bonusLarge = glyphString("BIGGER");
+constexpr auto bonusSlower = glyphString("SLOWER");
+constexpr auto bonusPoints = glyphString("+10!");
+
+// Lines enter the screen large (about nine glyphs wide) and shrink as they
+// rise, so they are kept short.
+constexpr const char* goodbyeLines[] = {
+    "THANKS FOR",
+    "PLAYING",
+    "BOUNZER!",
+    "",
+    "HOW TO PLAY",
+    "",
+    "KEEP THE BALL",
+    "IN THE CUBE.",
+    "EVERY WALL",
+    "HAS A PADDLE.",
+    "A HIT SCORES,",
+    "A MISS COSTS",
+    "ONE POINT.",
+    "MISS WITH NO",
+    "POINTS LEFT",
+    "AND IT IS OVER!",
+    "",
+    "CATCH THE",
+    "FLYING PYRAMID",
+    "FOR A SURPRISE.",
+    "",
+    "CONTROLS",
+    "",
+    "^ ARROW KEYS",
+    "# W/A/S/D",
+    "@ MOUSE",
+    "* COMPUTER",
+    "",
+    "ENTER: MENU",
+    "UP/DOWN: CHOOSE",
+    "ESC: BACK",
+    "1-4: VIEW",
+    "",
+    "UP TO THREE",
+    "PLAYERS SHARE",
+    "THE SIX WALLS.",
+    "",
+    "WHO MADE WHAT",
+    "",
+    "CODE:",
+    "THE BOUNZER TEAM",
+    "",
+    "MUSIC:",
+    "OUR OWN TUNE,",
+    "PLAYED BY THE",
+    "GAME ITSELF",
+    "",
+    "SOUND EFFECTS:",
+    "BUILT BY THE",
+    "GAME AT START",
+    "",
+    "FONT:",
+    "DRAWN PIXEL",
+    "BY PIXEL",
+    "",
+    "SEE YOU SOON!",
+    "",
+    "BYE!",
+};
+
+consteval size_t goodbyeSize()
+{
+    size_t size = 1; // glyphBlockEnd
+    for (const char* line : goodbyeLines) {
+        while (*line++ != 0)
+            ++size;
+        ++size; // glyphEnd
+    }
+    return size;
+}
+
+consteval std::array<uint8_t, goodbyeSize()> goodbyeBlock()
+{
+    std::array<uint8_t, goodbyeSize()> block{};
+    size_t at = 0;
+    for (const char* line : goodbyeLines) {
+        for (; *line != 0; ++line)
+            block[at++] = glyphOf(*line);
+        block[at++] = glyphEnd;
+    }
+    block[at] = glyphBlockEnd;
+    return block;
+}
+
+constexpr auto goodbye = goodbyeBlock();
+
+} // namespace
+
+constinit const uint8_t* const titleCaption = title.data();
+constinit const uint8_t* const subtitleCaption = subtitle.data();
+constinit const uint8_t* const statusCaption = status.data();
+
+constinit uint8_t* const mainMenuCaptions[5] = {mainStart.data(), mainView.data(), mainOptions.data(),
+                                                mainQuit.data(), nullptr};
+constinit uint8_t* const optionsMenuCaptions[6] = {optionsPlayers.data(), optionsPlayer1.data(),
+                                                   optionsPlayer2.data(), optionsPlayer3.data(),
+                                                   optionsBack.data(), nullptr};
+
+constinit const uint8_t* const bonusCaptions[5] = {bonusSmall.data(), bonusFaster.data(), bonusLarge.data(),
+                                                   bonusSlower.data(), bonusPoints.data()};
+
+constinit const uint8_t* const goodbyeText = goodbye.data();
