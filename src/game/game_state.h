@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "data/captions.h"
 #include "render/vector.h"
 
 enum MenuLevel : int8_t {
@@ -146,7 +147,7 @@ struct GameState {
     Vector3 bonusVelocity{0, 0, 0};
     int8_t bonusType = 0;
     float bonusMessageTime = 4.0f;               // caption shown while below 2
-    const uint8_t* bonusMessageText = nullptr;   // glyph string of the last caught type
+    const uint8_t* bonusMessageText = bonusCaptions[0]; // glyph string of the last caught type
     float bonusMessageX = 0.0f;
     uint32_t bonusMessageColour = 0;
 
