@@ -1,0 +1,50 @@
+// The OpenGL 3.3 core backend of the graphics device.
+//
+// The device draws into an offscreen back buffer (a framebuffer object) and
+// present() scales it into the window with its 4:3 aspect kept (black bars).
+// All drawing reproduces the fixed-function meaning documented in
+// render/graphics_device.h with generated shaders, one small program per
+// combination of states actually used.
+//
+// Threads: the context is created on the calling thread and released from it
+// before createGlDevice returns. Each operation binds the context to the
+// calling thread when needed. The first thread that calls clear() or
+// beginScene() becomes the drawing thread and keeps the context; from then on
+// only that thread may use the device (readBackBuffer included). Operations on
+// any other thread before that (textures made at start-up) release the context
+// again when they are done.
+//
+// Limits: no depth buffer, texture stage 0 only, one light (index 0).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/graphics_device.h"
+
+struct SDL_Window;
+
+// Values of createGlDevice's attempt argument.
+enum GlAttempt : int {
+    GlAttemptFullScreen = 0, // accelerated context, desktop full screen, 640x480 back buffer
+    GlAttemptWindowed = 1,   // context may be software, windowed 640x480, 80x60 back buffer
+    GlAttemptWindowedAgain = 2,
+    // For tools and tests: context may be software, the window is left as it is
+    // (no full screen), 640x480 back buffer, and present() never waits.
+    GlAttemptCapture = 3,
+};
+
+// Creates a device drawing into window, which must have been created with
+// SDL_WINDOW_OPENGL. Null when no GL 3.3 core context can be had (or, for
+// GlAttemptFullScreen, no accelerated one). The caller owns the device and
+// frees it with releaseGlDevice, never with delete.
+GraphicsDevice* createGlDevice(SDL_Window* window, int attempt);
+
+// Frees the device, its textures and its context; accepts null. Call it once
+// the drawing thread has stopped using the device.
+void releaseGlDevice(GraphicsDevice* device);
+
+// Copies the back buffer as it stands (after present() it still holds the
+// picture presented) into rgba, 4 bytes per pixel, top row first, alpha 255.
+// False when device is null. Only on the drawing thread.
+bool readBackBuffer(GraphicsDevice* device, std::vector<uint8_t>& rgba, int& width, int& height);
