@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/gl_device.h"
 #include "platform/sdl_audio.h"
 #include "render/graphics_device.h"
 
@@ -69,12 +70,18 @@ bool SdlPlatform::graphicsLibraryPresent()
     return glLibrary;
 }
 
-GraphicsDevice* SdlPlatform::createGraphicsDevice(int)
+GraphicsDevice* SdlPlatform::createGraphicsDevice(int attempt)
 {
-    return nullptr;
+    if (!window || !glLibrary)
+        return nullptr;
+    // Tools draw the full 640x480 picture into their hidden window and never wait in Present.
+    return createGlDevice(window, mode == SdlWindowHidden ? GlAttemptCapture : attempt);
 }
 
-void SdlPlatform::releaseGraphicsDevice(GraphicsDevice*) {}
+void SdlPlatform::releaseGraphicsDevice(GraphicsDevice* device)
+{
+    releaseGlDevice(device);
+}
 
 SoundDevice* SdlPlatform::createSoundDevice()
 {
