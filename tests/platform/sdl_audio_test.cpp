@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/effects.h"
+#include "game/game_state.h"
+
 namespace {
 
 // SDL's disk driver writes what the callback mixes into a file, in real time.
@@ -28,6 +31,11 @@ struct DiskAudioTest : ::testing::Test {
         std::remove(path.c_str());
     }
 
+    uint64_t fileFrames() {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        return file ? uint64_t(file.tellg()) / 4 : 0;
+    }
+
     // The left channel of every stereo frame written so far.
     std::vector<int16_t> leftChannel() {
         std::ifstream file(path, std::ios::binary);
@@ -39,26 +47,20 @@ struct DiskAudioTest : ::testing::Test {
     }
 };
 
-TEST_F(DiskAudioTest, PlayedBufferReachesTheOutput) {
+TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput) {
     SoundDevice* device = openSdlSoundDevice();
     ASSERT_NE(device, nullptr) << SDL_GetError();
     EXPECT_EQ(openSdlSoundDevice(), device);
+    ASSERT_TRUE(createEffectBuffers(device));
+    playEffect(EffectMenu);
 
-    std::vector<int16_t> pattern(4000);
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = int16_t((i * 37) % 20000 - 10000);
-    SoundBuffer* buffer = device->createBuffer({1, 44100, 16}, uint32_t(2 * pattern.size()));
-    ASSERT_NE(buffer, nullptr);
-    void *region1, *region2;
-    uint32_t size1, size2;
-    ASSERT_TRUE(buffer->lock(0, 0, &region1, &size1, &region2, &size2));
-    std::copy(pattern.begin(), pattern.end(), static_cast<int16_t*>(region1));
-    buffer->unlock(region1, size1, region2, size2);
-    buffer->play(false);
-
-    SDL_Delay(300);
+    // Until the file holds the effect and more, whatever the machine's load.
+    for (int waited = 0; waited < 5000 && fileFrames() < 30000; waited += 20) SDL_Delay(20);
+    releaseEffectBuffers();
     closeSdlSoundDevice();
     std::vector<int16_t> left = leftChannel();
-    auto found = std::search(left.begin(), left.end(), pattern.begin(), pattern.end());
+    const int16_t* samples = effectSamples(EffectMenu);
+    auto found = std::search(left.begin(), left.end(), samples, samples + effectLength(EffectMenu));
     EXPECT_NE(found, left.end()) << left.size() << " frames written";
 }
 
