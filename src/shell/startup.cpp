@@ -3,6 +3,7 @@
 // left its loop: it may be in the middle of a frame when the loop ends.
 #include <thread>
 
+#include "audio/effects.h"
 #include "audio/sound_device.h"
 #include "game/frame_loop.h"
 #include "render/graphics_device.h"
@@ -39,6 +40,7 @@ bool startUp(PlatformServices& platform)
 
     // No sound device is no message: the game runs on without effects.
     soundDevice = platform.createSoundDevice();
+    createEffectBuffers(soundDevice);
 
     if (!platform.graphicsLibraryPresent()) {
         platform.messageBox(textNoGraphicsLibrary, captionProgram);
@@ -75,6 +77,7 @@ void shutDown()
 {
     releaseGraphics();
     if (soundDevice) {
+        releaseEffectBuffers();
         platformServices->releaseSoundDevice(soundDevice);
         soundDevice = nullptr;
     }

@@ -2,12 +2,22 @@
 // state; the game thread reads what it writes.
 #include "shell/shell.h"
 
+#include "audio/effects.h"
+
 namespace {
+
+// Menu keys click while a menu is shown (signed: the goodbye level is no menu).
+void menuClick()
+{
+    if (gameState.menuLevel.load() > MenuPlay)
+        playEffect(EffectMenu);
+}
 
 void keyDown(uint32_t key)
 {
     switch (key) {
     case KeyReturn:
+        menuClick();
         gameState.menuSelect = 1;
         break;
     case KeyEscape: {
@@ -15,6 +25,7 @@ void keyDown(uint32_t key)
         // after the decrease, and a level above 0 never falls to -1.
         gameState.menuZoom = 2.0f;
         gameState.gameOverTimer = 0.0f;
+        menuClick();
         const int8_t level = gameState.menuLevel.load();
         if (level == MenuMain)
             gameState.menuCursor = 2;
@@ -28,6 +39,7 @@ void keyDown(uint32_t key)
         gameState.arrowHorizontal = +1;
         break;
     case KeyUp:
+        menuClick();
         gameState.menuCursor.fetch_sub(1);
         gameState.arrowVertical = +1;
         break;
@@ -35,6 +47,7 @@ void keyDown(uint32_t key)
         gameState.arrowHorizontal = -1;
         break;
     case KeyDown:
+        menuClick();
         gameState.menuCursor.fetch_add(1);
         gameState.arrowVertical = -1;
         break;
