@@ -1,6 +1,7 @@
 #include "platform/sdl_platform.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -22,12 +23,28 @@ SdlPlatform::~SdlPlatform()
 
 WindowResult SdlPlatform::createWindow()
 {
+    // Without any display named, only the console can show the game; asking
+    // nobody else keeps the probes of other window systems quiet.
+    if (mode == SdlWindowShown && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
+        !SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     // Ctrl+C in a terminal arrives as SDL_QUIT and so closes the window cleanly.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         lastError = SDL_GetError();
         return WindowClassFailed;
     }
     videoStarted = true;
+    // With no display SDL falls back to drivers that show nothing; the game
+    // would then run unseen. Unless such a driver was asked for by name, that
+    // is no window system at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (mode == SdlWindowShown && unseen && !SDL_getenv("SDL_VIDEODRIVER")) {
+        lastError = "no display";
+        SDL_Quit();
+        videoStarted = false;
+        return WindowClassFailed;
+    }
 
     // Without any OpenGL library the window is still made, so that the
     // missing library is reported as such rather than as a refused window.
@@ -75,12 +92,20 @@ GraphicsDevice* SdlPlatform::createGraphicsDevice(int attempt)
     if (!window || !glLibrary)
         return nullptr;
     // Tools draw the full 640x480 picture into their hidden window and never wait in Present.
-    return createGlDevice(window, mode == SdlWindowHidden ? GlAttemptCapture : attempt);
+    device = createGlDevice(window, mode == SdlWindowHidden ? GlAttemptCapture : attempt);
+    return device;
 }
 
-void SdlPlatform::releaseGraphicsDevice(GraphicsDevice* device)
+void SdlPlatform::releaseGraphicsDevice(GraphicsDevice* released)
 {
-    releaseGlDevice(device);
+    releaseGlDevice(released);
+    if (released == device)
+        device = nullptr;
+}
+
+bool SdlPlatform::readBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    return ::readBackBuffer(device, rgba, width, height);
 }
 
 SoundDevice* SdlPlatform::createSoundDevice()

@@ -41,10 +41,15 @@ struct SdlPlatform : PlatformServices {
     // Hands mouse motion over to the frame loop; main thread (waitMessage).
     void addMouseMotion(int32_t dx, int32_t dy);
 
+    // The back buffer as last presented, 4 bytes per pixel (RGBA), top row
+    // first. False without a graphics device. Only on the thread that draws.
+    bool readBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+
     SDL_Window* window = nullptr;
 
 protected:
     SdlWindowMode mode;
+    GraphicsDevice* device = nullptr; // the one made last, for readBackBuffer
     bool videoStarted = false;
     bool glLibrary = false;
     std::string lastError; // why the window system refused, for the printed line

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Starts the game on a virtual display, finds its window by title, asks it to
+# close as a window manager would, and expects the program to end with status
+# 0 within a second.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+export SDL_AUDIODRIVER=dummy
+
+"$build/bounzer" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Bounzer$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || { echo "bounzer ended before showing a window"; exit 1; }
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no window titled Bounzer appeared"; exit 1; }
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Bounzer" ] || { echo "window title is '$title'"; exit 1; }
+
+sleep 0.5 # let a few frames run
+python3 "$here/../support/close_window.py" "$window"
+
+for _ in $(seq 10); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "bounzer still runs a second after its window was closed"
+  exit 1
+fi
+trap - EXIT
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { echo "bounzer ended with status $status"; exit 1; }
+echo "closed with status 0"

@@ -1,0 +1,35 @@
+// A silent sound device for bounzer-capture: buffers hold their bytes but are
+// never heard, their play cursors stand still (so the music's mixing thread
+// has nothing to do and cannot make two runs differ), and playing one of the
+// first six buffers, the effects, is noted in frameEvents.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/sound_device.h"
+
+struct CaptureSoundBuffer final : SoundBuffer {
+    CaptureSoundBuffer(int index, uint32_t bytes) : index(index), data(bytes) {}
+
+    bool lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* size1, void** region2,
+              uint32_t* size2) override;
+    void unlock(void*, uint32_t, void*, uint32_t) override {}
+    void play(bool looping) override;
+    void stop() override {}
+    void setCurrentPosition(uint32_t) override {}
+    uint32_t getCurrentPosition() override { return 0; }
+    void setFrequency(uint32_t) override {}
+
+    int index; // creation order
+    std::vector<uint8_t> data;
+};
+
+struct CaptureSoundDevice final : SoundDevice {
+    SoundBuffer* createBuffer(const PcmFormat& format, uint32_t bytes) override;
+    void releaseBuffer(SoundBuffer* buffer) override;
+
+    int created = 0;
+    std::vector<std::unique_ptr<CaptureSoundBuffer>> buffers;
+};

@@ -1,0 +1,249 @@
+// bounzer-capture: runs the game's real start-up and frame loop on a simulated
+// clock (frame N at N x frame-ms) in a hidden window, feeding scripted input
+// and writing pictures and a per-frame trace. Same input, same output.
+//
+//   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
+//                   [--shot FRAME:FILE.png]... [--trace FILE]
+//
+// Input lines: "FRAME down|up KEY" (KEY one of Return Escape Left Up Right Down
+// 1 2 3 4 a d s w) or "FRAME mouse DX DY"; blank lines and lines starting with
+// '#' are skipped. Events are handed to the window procedure before that
+// frame, in file order.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "capture_sound.h"
+#include "game/frame_loop.h"
+#include "game/game_state.h"
+#include "platform/sdl_platform.h"
+#include "render/graphics_device.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct InputEvent {
+    long frame;
+    PlatformMessage message; // MessageOther for mouse motion
+    int32_t dx, dy;
+};
+
+struct Options {
+    long frames = 1;
+    uint32_t frameMs = 16;
+    std::vector<InputEvent> input;
+    std::multimap<long, std::string> shots;
+    std::string trace;
+};
+
+[[noreturn]] void fail(const std::string& why)
+{
+    std::fprintf(stderr, "bounzer-capture: %s\n", why.c_str());
+    std::exit(2);
+}
+
+long parseCount(const char* text, const char* what)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0)
+        fail(std::string("bad ") + what + ": " + text);
+    return value;
+}
+
+uint32_t keyNamed(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        uint32_t key;
+    } keys[] = {
+        {"Return", KeyReturn}, {"Escape", KeyEscape}, {"Left", KeyLeft}, {"Up", KeyUp}, {"Right", KeyRight},
+        {"Down", KeyDown},     {"1", Key1},           {"2", Key2},       {"3", Key3},   {"4", Key4},
+        {"a", KeyA},           {"d", KeyD},           {"s", KeyS},       {"w", KeyW},
+    };
+    for (const auto& k : keys)
+        if (name == k.name)
+            return k.key;
+    return KeyNone;
+}
+
+void readInput(const std::string& path, std::vector<InputEvent>& events)
+{
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        fail("cannot read " + path);
+    char line[256];
+    int number = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        ++number;
+        const std::string where = path + ":" + std::to_string(number);
+        char word[32], key[32];
+        long frame;
+        int dx, dy;
+        if (line[0] == '#' || std::strspn(line, " \t\r\n") == std::strlen(line))
+            continue;
+        if (std::sscanf(line, "%ld mouse %d %d", &frame, &dx, &dy) == 3 && frame >= 0) {
+            events.push_back({frame, {MessageOther, 0}, dx, dy});
+        } else if (std::sscanf(line, "%ld %31s %31s", &frame, word, key) == 3 && frame >= 0 &&
+                   (std::strcmp(word, "down") == 0 || std::strcmp(word, "up") == 0)) {
+            const uint32_t code = keyNamed(key);
+            if (code == KeyNone)
+                fail(where + ": unknown key " + key);
+            events.push_back({frame, {std::strcmp(word, "down") == 0 ? MessageKeyDown : MessageKeyUp, code}, 0, 0});
+        } else {
+            fail(where + ": expected FRAME down|up KEY or FRAME mouse DX DY");
+        }
+    }
+    std::fclose(file);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            fail("missing value after " + arg);
+        const char* value = argv[++i];
+        if (arg == "--frames") {
+            o.frames = parseCount(value, "frame count");
+        } else if (arg == "--frame-ms") {
+            o.frameMs = static_cast<uint32_t>(parseCount(value, "frame length"));
+        } else if (arg == "--input") {
+            readInput(value, o.input);
+        } else if (arg == "--shot") {
+            const char* colon = std::strchr(value, ':');
+            if (!colon || colon[1] == '\0')
+                fail(std::string("expected FRAME:FILE.png, got ") + value);
+            o.shots.emplace(parseCount(std::string(value, colon).c_str(), "shot frame"), colon + 1);
+        } else if (arg == "--trace") {
+            o.trace = value;
+        } else {
+            fail("unknown option " + arg);
+        }
+    }
+    return o;
+}
+
+bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<size_t>(y) * width * 4));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// The trace line of the frame just run.
+std::string traceLine(long frame)
+{
+    // Fixed buffers: effect indices are single digits, at most maxEffects of them.
+    char effects[2 * FrameEvents::maxEffects + 2] = "-";
+    const int kept = std::min(frameEvents.effectCount, FrameEvents::maxEffects);
+    for (int i = 0, at = 0; i < kept; ++i)
+        at += std::snprintf(effects + at, sizeof effects - static_cast<size_t>(at), i ? ",%d" : "%d",
+                            frameEvents.effects[i]);
+    char music[16] = "-";
+    if (frameEvents.musicStarted >= 0)
+        std::snprintf(music, sizeof music, "%d", frameEvents.musicStarted);
+    const Vector3& b = gameState.ballPosition;
+    char line[512];
+    std::snprintf(line, sizeof line, "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
+                  "effects=%s music=%s\n",
+                  frame, gameState.frameMs, static_cast<int>(gameState.menuLevel.load()), gameState.playerScore[0],
+                  gameState.playerScore[1], gameState.playerScore[2], static_cast<double>(b.x),
+                  static_cast<double>(b.y), static_cast<double>(b.z),
+                  static_cast<double>(gameState.gameOverTimer.load()), effects, music);
+    return line;
+}
+
+// The game's platform with the clock, the sound and the message boxes of a
+// capture: time only moves when the next frame is due, nothing is heard, and
+// nothing waits for a click.
+struct CapturePlatform : SdlPlatform {
+    CapturePlatform() : SdlPlatform(SdlWindowHidden) {}
+
+    void messageBox(const char* text, const char*) override
+    {
+        std::fprintf(stderr, "bounzer-capture: %s\n", text);
+    }
+    uint32_t milliseconds() override { return clock; }
+    SoundDevice* createSoundDevice() override { return &sound; }
+    void releaseSoundDevice(SoundDevice*) override {}
+
+    uint32_t clock = 0;
+    CaptureSoundDevice sound;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = parseOptions(argc, argv);
+
+    FILE* trace = nullptr;
+    if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w")))
+        fail("cannot write " + options.trace);
+
+    CapturePlatform platform;
+    if (!startUp(platform))
+        return 1;
+    if (!graphicsDevice) {
+        shutDown();
+        fail("no graphics device");
+    }
+
+    size_t next = 0;
+    int status = 0;
+    for (long frame = 0; frame < options.frames; ++frame) {
+        clearFrameEvents();
+        platform.clock = static_cast<uint32_t>(frame) * options.frameMs;
+        for (; next < options.input.size() && options.input[next].frame <= frame; ++next) {
+            const InputEvent& e = options.input[next];
+            if (e.message.message == MessageOther)
+                platform.addMouseMotion(e.dx, e.dy);
+            else
+                windowProc(e.message.message, e.message.wParam);
+        }
+        if (gameState.quitFlags.load() != 0)
+            break; // the game thread would have left its loop
+        runFrame();
+        if (trace)
+            std::fputs(traceLine(frame).c_str(), trace);
+        const auto shots = options.shots.equal_range(frame);
+        for (auto s = shots.first; s != shots.second; ++s) {
+            std::vector<uint8_t> rgba;
+            int width = 0, height = 0;
+            if (!platform.readBackBuffer(rgba, width, height) || !writePng(s->second, rgba, width, height)) {
+                std::fprintf(stderr, "bounzer-capture: cannot write %s\n", s->second.c_str());
+                status = 1;
+            }
+        }
+    }
+    if (trace && std::fclose(trace) != 0)
+        status = 1;
+    shutDown();
+    return status;
+}
