@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "game/game_state.h"
+#include "render/camera.h"
 #include "render/graphics_device.h"
+#include "render/passes.h"
 #include "shell/shell.h"
 
 FrameEvents frameEvents{{}, 0, -1};
@@ -61,12 +63,24 @@ void runFrame()
     readInput();
 
     GraphicsDevice& device = *graphicsDevice;
-    device.clear(0x00000000);
+    setFrameStatesBeforeScene();
     if (!device.beginScene())
         return; // the whole frame is dropped: the game pauses while this fails
+    setFrameStates();
 
+    buildViewMatrix();
+    device.setTransform(TransformView, viewMatrix);
+    device.setTransform(TransformProjection, projectionMatrix);
+    drawArenaPass();
+    drawPaddlesPass();
+    drawReflectionsPass();
+    drawPointsPass();
+    drawBonus();
+
+    setClosingStates();
     device.endScene();
     device.present(); // a failure (lost device) is ignored; the device is never reset
+    easeCamera();
 }
 
 int gameThread()

@@ -6,6 +6,7 @@
 #include "audio/effects.h"
 #include "audio/sound_device.h"
 #include "game/frame_loop.h"
+#include "render/camera.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 
@@ -50,6 +51,8 @@ bool startUp(PlatformServices& platform)
         graphicsDevice = platform.createGraphicsDevice(attempt);
     if (!graphicsDevice)
         platform.messageBox(textNoGraphicsDevice, captionProgram); // and on without a game thread
+    else
+        initScene();
 
     platform.hideCursor();
     return true;

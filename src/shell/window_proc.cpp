@@ -1,5 +1,6 @@
 // windowProc: keys, focus and window close become GameState fields. It owns no
 // state; the game thread reads what it writes.
+#include "render/camera.h"
 #include "shell/shell.h"
 
 #include "audio/effects.h"
@@ -62,6 +63,12 @@ void keyDown(uint32_t key)
         break;
     case KeyW:
         gameState.wasdVertical = +1;
+        break;
+    case Key1:
+    case Key2:
+    case Key3:
+    case Key4:
+        setViewMode(static_cast<int>(key - Key1));
         break;
     default:
         break;
