@@ -77,6 +77,7 @@ struct Sample {
   uint8_t bits;          // 8 or 16 as stored in the file; 16 once loaded
   uint8_t loopType;      // LoopType
   int8_t relativeNote;   // semitones
+  uint8_t storedBits;    // 8 or 16: the depth the file stored (bits is 16 once loaded); for inspection tools
 };
 
 struct Instrument {

@@ -243,6 +243,7 @@ bool readSampleHeader(Loader& loader, Sample& sample, int64_t& storedBytes) {
   if (type & 1) loopType = LoopForward;
   if (type & 2) loopType = LoopBidirectional;
   if (type & 16) sample.bits = 16;
+  sample.storedBits = sample.bits;
   if (loopType == LoopNone) {
     loopStart = 0;
     loopLength = length;

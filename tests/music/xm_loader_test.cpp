@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,7 @@ TEST(XmLoader, ConvertsSampleLengthsAndLoops) {
     EXPECT_EQ(loaded.loopLength, c.expectedLoopLength) << c.name;
     EXPECT_EQ(loaded.loopType, c.expectedLoopType) << c.name;
     EXPECT_EQ(loaded.bits, c.length == 0 ? ((c.type & 0x10) ? 16 : 8) : 16) << c.name;
+    EXPECT_EQ(loaded.storedBits, (c.type & 0x10) ? 16 : 8) << c.name;
     EXPECT_EQ(loaded.data == nullptr, c.expectedLength == 0) << c.name;
   }
 }
@@ -360,5 +364,55 @@ TEST(XmLoader, LoadingLeavesTheInstalledSourceAlone) {
 }
 
 TEST(XmLoader, FreeSongOfNullIsFalse) { EXPECT_FALSE(freeSong(nullptr)); }
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Files under tests/data/bad: hostile headers and what the fuzzer has found, each with its refusal.
+TEST(XmLoader, RefusesTheBadFiles) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"too-many-channels.xm", "more than 32 channels"},
+      {"order-beyond-256.xm", "song length above 256"},
+      {"truncated-sample.xm", "sample data runs past the end of the file"},
+      {"huge-sample.xm", "sample longer than the file"},
+      {"seventeen-samples.xm", "instrument of more than 16 samples"},
+      {"sustain-beyond-points.xm", "envelope sustain point beyond its points"},
+      {"header-past-end.xm", "header size points past the end of the file"},
+      {"rows-zero.xm", "pattern without rows"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = readFile(std::string(BOUNZER_TEST_DATA) + "/bad/" + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    std::string reason;
+    EXPECT_FALSE(load(bytes, &reason)) << c.file;
+    EXPECT_EQ(reason, c.reason) << c.file;
+  }
+}
+
+TEST(XmLoader, LoadsTheFixtures) {
+  struct Case {
+    const char* file;
+    int channels, patterns, instruments;
+  };
+  const Case cases[] = {{"minimal.xm", 2, 1, 1}, {"mixed.xm", 4, 3, 2}};
+  for (const Case& c : cases) {
+    std::string reason;
+    SongPointer song = load(readFile(std::string(BOUNZER_TEST_DATA) + "/xm/" + c.file), &reason);
+    ASSERT_TRUE(song) << c.file << ": " << reason;
+    EXPECT_EQ(song->channelCount, c.channels) << c.file;
+    EXPECT_EQ(song->patternCount, c.patterns) << c.file;
+    EXPECT_EQ(song->instrumentCount, c.instruments) << c.file;
+  }
+}
 
 }  // namespace

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# bounzer-xm info prints a fixture's song and refuses a hostile file with one line and status 1.
+set -euo pipefail
+build="$1"
+data="$(dirname "$0")/../data"
+tool="$build/bounzer-xm"
+out="$("$tool" info "$data/xm/mixed.xm")"
+for line in "channels 4" "song length 3, restart position 1" "orders: 0 2 0" "flags 0x0000 (Amiga frequencies)" \
+  "speed 3, bpm 140" "patterns 3 (orders name 3)" "pattern 2: 64 rows, 0 notes" "instruments 2" \
+  "  sample 0: 32 frames, 16 bits stored, loop bidirectional start 4 length 16, volume 48, finetune -8, panning 100, relative note -12"; do
+  grep -qxF "$line" <<<"$out" || { echo "missing line: $line"; echo "$out"; exit 1; }
+done
+set +e
+err="$("$tool" info "$data/bad/too-many-channels.xm" 2>&1 >/dev/null)"
+status=$?
+set -e
+[ "$status" -eq 1 ] || { echo "status $status for a hostile file"; exit 1; }
+[ "$(wc -l <<<"$err")" -eq 1 ] || { echo "not one line: $err"; exit 1; }
+grep -q "more than 32 channels" <<<"$err" || { echo "unexpected message: $err"; exit 1; }
+set +e
+"$tool" info /nonexistent/file.xm 2>/dev/null
+[ $? -eq 1 ] || { echo "a missing file must fail"; exit 1; }
+echo "bounzer-xm info: 1 passed, 0 failed"
