@@ -54,6 +54,11 @@ extern const uint8_t* const statusCaption;   // 10 glyphs
 extern uint8_t* const mainMenuCaptions[5];
 extern uint8_t* const optionsMenuCaptions[6];
 
+// Byte positions (leading byte included) of the glyphs the menu rewrites.
+constexpr int mainViewDigitAt = 6;     // last glyph of main line 1: digit viewMode + 1
+constexpr int optionsCountDigitAt = 1; // first glyph of options line 0: digit playerCount
+constexpr int optionsControllerAt = 10; // last glyph of options lines 1-3: controller symbol
+
 // One caption per power-up type: small paddles (8 glyphs), faster ball (6),
 // large paddles (6), slower ball (6), ten points (4).
 extern const uint8_t* const bonusCaptions[5];

@@ -93,10 +93,14 @@ TEST(Captions, MenuLinesHaveTheirCountsAndLeadingBytes)
 TEST(Captions, MenuLinesStartWithTheStartStateWritten)
 {
     GameState state;
-    EXPECT_EQ(mainMenuCaptions[1][6], glyphDigit0 + 1 + state.viewMode.load());
-    EXPECT_EQ(optionsMenuCaptions[0][1], glyphDigit0 + state.playerCount);
-    for (int line = 1; line <= 3; ++line)
-        EXPECT_EQ(optionsMenuCaptions[line][10], glyphController0 + state.playerControl[line - 1]) << line;
+    EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt], glyphDigit0 + 1 + state.viewMode.load());
+    EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt + 1], glyphEnd);
+    EXPECT_EQ(optionsMenuCaptions[0][optionsCountDigitAt], glyphDigit0 + state.playerCount);
+    for (int line = 1; line <= 3; ++line) {
+        EXPECT_EQ(optionsMenuCaptions[line][optionsControllerAt], glyphController0 + state.playerControl[line - 1])
+            << line;
+        EXPECT_EQ(optionsMenuCaptions[line][optionsControllerAt + 1], glyphEnd) << line;
+    }
 }
 
 TEST(Captions, GoodbyeTextHas58LinesAndEnds)
