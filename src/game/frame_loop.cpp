@@ -9,6 +9,7 @@
 #include "render/camera.h"
 #include "render/graphics_device.h"
 #include "render/passes.h"
+#include "render/text.h"
 #include "shell/shell.h"
 
 FrameEvents frameEvents{{}, 0, -1};
@@ -76,6 +77,7 @@ void runFrame()
     drawReflectionsPass();
     drawPointsPass();
     drawBonus();
+    drawTextPass(); // ends with runMenu
 
     setClosingStates();
     device.endScene();

@@ -2,6 +2,7 @@
 
 #include "game/game_state.h"
 #include "render/meshes.h"
+#include "render/text.h"
 #include "render/textures.h"
 #include "render/vector.h"
 
@@ -97,6 +98,7 @@ void setViewMode(int mode)
     mode &= 3;
     g.viewMode.store(mode);
     g.cameraFocusTarget.store({0.0f, 0.0f, 0.0f});
+    writeViewModeDigit(mode);
     switch (mode) {
     case 0:
     case 2: // focus renewed every frame by followBall

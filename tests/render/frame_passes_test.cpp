@@ -4,6 +4,7 @@
 #include "game/frame_loop.h"
 #include "render/camera.h"
 #include "render/passes.h"
+#include "render/text.h"
 #include "render/textures.h"
 #include "render_fixture.h"
 #include "shell/shell.h"
@@ -53,6 +54,7 @@ TEST_F(FramePasses, OneFrameRunsThePassesInOrderBetweenBeginAndEndScene)
     drawReflectionsPass();
     drawPointsPass();
     drawBonus();
+    drawTextPass();
     setClosingStates();
     graphicsDevice->endScene();
     graphicsDevice->present();
