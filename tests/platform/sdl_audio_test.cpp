@@ -52,10 +52,13 @@ TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput) {
     ASSERT_NE(device, nullptr) << SDL_GetError();
     EXPECT_EQ(openSdlSoundDevice(), device);
     ASSERT_TRUE(createEffectBuffers(device));
+    const uint64_t framesBefore = fileFrames();
     playEffect(EffectMenu);
 
-    // Until the file holds the effect and more, whatever the machine's load.
-    for (int waited = 0; waited < 5000 && fileFrames() < 30000; waited += 20) SDL_Delay(20);
+    // Until the file holds the whole effect and then some, however slowly the
+    // machine runs (the driver writes in real time).
+    const uint64_t framesWanted = framesBefore + uint64_t(effectLength(EffectMenu)) + 8192;
+    for (int waited = 0; waited < 10000 && fileFrames() < framesWanted; waited += 20) SDL_Delay(20);
     releaseEffectBuffers();
     closeSdlSoundDevice();
     std::vector<int16_t> left = leftChannel();
