@@ -80,7 +80,7 @@ constexpr const char* goodbyeLines[] = {
     "CONTROLS",
     "",
     "^ ARROW KEYS",
-    "# W/A/S/D",
+    "# W/A/S/D KEYS",
     "@ MOUSE",
     "* COMPUTER",
     "",

@@ -58,7 +58,7 @@ TEST(Font, SymbolsAndPunctuationKeepTheirPlaces)
     };
     const Case cases[] = {
         {37, 5, 27},  // arrow keys
-        {38, 6, 25},  // W/A/S/D keys
+        {38, 4, 27},  // W/A/S/D keys
         {39, 4, 27},  // mouse
         {40, 7, 25},  // computer
         {41, 24, 26}, // .
