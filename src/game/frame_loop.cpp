@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "game/game_state.h"
+#include "game/rules.h"
 #include "render/camera.h"
 #include "render/graphics_device.h"
 #include "render/passes.h"
@@ -62,6 +63,7 @@ void runFrame()
 {
     measureTime();
     readInput();
+    updateControllers();
 
     GraphicsDevice& device = *graphicsDevice;
     setFrameStatesBeforeScene();
@@ -69,6 +71,7 @@ void runFrame()
         return; // the whole frame is dropped: the game pauses while this fails
     setFrameStates();
 
+    stepBall(); // ends with the camera following the ball and the paddle springs
     buildViewMatrix();
     device.setTransform(TransformView, viewMatrix);
     device.setTransform(TransformProjection, projectionMatrix);

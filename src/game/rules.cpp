@@ -6,6 +6,7 @@
 #include "audio/effects.h"
 #include "game/bonus.h"
 #include "game/game_state.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ void stepBall()
         if (position < -bouncePlane && !(axis(g.ballVelocity, a) > 0.0f))
             bounce(2 * a + 1);
     }
+    followBall();
     stepPaddleSprings();
 }
 

@@ -7,6 +7,7 @@
 #include "data/captions.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
+#include "game/rules.h"
 #include "render/camera.h"
 #include "render/menu_rules.h"
 #include "render/text.h"
@@ -33,6 +34,7 @@ void runMainMenuLine(uint32_t line)
         g.menuLevel.store(MenuPlay);
         for (int32_t& score : g.playerScore)
             score = 3;
+        resetBallVelocity();
         handWallsToPlayers();
         break;
     case 1: // view mode

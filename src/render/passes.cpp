@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "game/bonus.h"
 #include "game/game_state.h"
+#include "game/rules.h"
 #include "render/camera.h"
 #include "render/meshes.h"
 #include "render/textures.h"
@@ -81,8 +83,9 @@ void drawPaddlesPass()
             break;
         }
         m._44 = 1.0f;
-        // The power-up catch test for this paddle goes here, with the centre
-        // (_41, _42, _43) and the size as they stand.
+        // The catch test sees the centre and the size as they stand; a catch
+        // changes the owner's size only for the paddles drawn after this one.
+        catchBonus(wall, {m._41, m._42, m._43}, size);
         *thickness = 0.03f;
         graphicsDevice->setTransform(TransformWorld, m);
 
@@ -187,18 +190,18 @@ void drawPointsPass()
     if (timer > 0.0f) {
         graphicsDevice->setTransform(TransformWorld, identityMatrix);
         graphicsDevice->setRenderState(RenderPointSize, floatBits(0.04f / (2.0f * timer + 1.0f)));
-        // The explosion step goes here.
+        stepExplosion();
         graphicsDevice->drawPrimitiveUp(PrimitivePointList, explosionCount, g.explosionPosition,
                                         sizeof(Vector3));
-        // The game-over timer step goes here.
+        stepGameOverTimer();
         graphicsDevice->setTransform(TransformWorld, identityMatrix);
     }
 
     // Each group is drawn at its size as it stood before this frame's shrink.
-    graphicsDevice->setRenderState(RenderPointSize, floatBits(g.sparkPointSize[0]));
-    // The spark step goes here.
+    graphicsDevice->setRenderState(RenderPointSize, floatBits(takeSparkPointSize(0)));
+    stepSparks();
     graphicsDevice->drawPrimitiveUp(PrimitivePointList, sparkCount / 2, g.sparkPosition, sizeof(Vector3));
-    graphicsDevice->setRenderState(RenderPointSize, floatBits(g.sparkPointSize[1]));
+    graphicsDevice->setRenderState(RenderPointSize, floatBits(takeSparkPointSize(1)));
     graphicsDevice->drawPrimitiveUp(PrimitivePointList, sparkCount / 2, g.sparkPosition + sparkCount / 2,
                                     sizeof(Vector3));
 }
@@ -207,7 +210,7 @@ void drawBonus()
 {
     GameState& g = gameState;
     graphicsDevice->setTexture(nullptr);
-    // The paddle-size relaxation goes here.
+    relaxPaddleSizes();
 
     // The item spins as it moves.
     const Vector3 position = g.bonusPosition;
@@ -241,7 +244,7 @@ void drawBonus()
 
     applySceneMaterial();
     graphicsDevice->setTransform(TransformWorld, identityMatrix);
-    // The item's motion and relaunch go here.
+    stepBonus();
 }
 
 void setClosingStates()

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/captions.h"
+#include "game/bonus.h"
 #include "game/game_state.h"
 #include "render/menu_rules.h"
 #include "render/meshes.h"
@@ -85,6 +86,7 @@ void drawTextPass()
         drawText(-0.25f * s - 0.25f, -0.25f, 0.25f * s, 0.5f * s, subtitleCaption, colour);
     } else if (g.bonusMessageTime < 2.0f) {
         // A caught power-up's caption rises from the middle and grows.
+        ageBonusCaption();
         const float t = g.bonusMessageTime;
         drawText(g.bonusMessageX, t, 0.25f * t, t, g.bonusMessageText, g.bonusMessageColour);
     }

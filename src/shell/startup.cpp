@@ -6,6 +6,7 @@
 #include "audio/effects.h"
 #include "audio/sound_device.h"
 #include "game/frame_loop.h"
+#include "game/rules.h"
 #include "render/camera.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
@@ -55,6 +56,7 @@ bool startUp(PlatformServices& platform)
         initScene();
 
     platform.hideCursor();
+    resetBallVelocity();
     return true;
 }
 
