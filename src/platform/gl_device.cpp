@@ -182,7 +182,9 @@ public:
         {
             std::thread::id self = std::this_thread::get_id();
             if (device.drawingThreadKnown && self == device.drawingThread) {
-                ok = true;
+                // The drawing thread may have made another context current in between.
+                ok = SDL_GL_GetCurrentContext() == device.context ||
+                     SDL_GL_MakeCurrent(device.window, device.context) == 0;
                 return;
             }
             if (device.drawingThreadKnown) {
