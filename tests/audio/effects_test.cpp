@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/software_sound_device.h"
@@ -271,6 +273,31 @@ TEST_F(EffectPlayback, HitPitchFollowsTheWall) {
         double rate = 44100 + 2000 * wall;
         EXPECT_NEAR(framesUntilHitStops(), 22050 * 44100 / rate, 1.0) << wall;
     }
+}
+
+// The game thread and the main thread play effects while the audio thread mixes.
+TEST_F(EffectPlayback, PlayedFromTwoThreadsWhileMixing) {
+    std::atomic<bool> done{false};
+    std::thread mixer([&] {
+        std::vector<int16_t> out(2 * 512);
+        while (!done.load()) mixSoundDevice(device, out.data(), 512);
+    });
+    std::thread game([] {
+        for (int i = 0; i < 2000; ++i) {
+            setHitPitch(i % 6);
+            playEffect(i % 3 == 0 ? EffectHit : EffectMiss);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) playEffect(EffectMenu);
+    game.join();
+    done = true;
+    mixer.join();
+    // Afterwards each buffer still plays its effect from the start.
+    for (int effect = 0; effect < effectCount; ++effect) device.buffers[effect]->stop();
+    setHitPitch(0);
+    playEffect(EffectHit);
+    std::vector<int16_t> out = mix(1000);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(out[2 * i], effectSamples(EffectHit)[i]) << i;
 }
 
 TEST(EffectPlaybackWithoutDevice, DoesNothing) {
