@@ -1,13 +1,14 @@
 #include "music/module_stream.h"
 
+#include "data/module_data.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The embedded module is not part of the program yet: until then the default source is empty.
-const uint8_t* embeddedData() { return nullptr; }
-int32_t embeddedSize() { return 0; }
+const uint8_t* embeddedData() { return moduleData; }
+int32_t embeddedSize() { return moduleSize; }
 
 const uint8_t* sourceData = embeddedData();
 int32_t sourceSize = embeddedSize();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/module_data.h"
+#include "music/xm_loader.h"
 
 namespace {
 
@@ -182,6 +183,21 @@ TEST(ModuleFile, OrderListHoldsTwoLoopsClosedByJumps) {
         }
     }
     EXPECT_EQ(jumps, (std::vector<std::pair<int, int>>{{20, 1}, {30, 22}}));
+}
+
+TEST(ModuleFile, TheGameLoadsTheEmbeddedModule) {
+    Song* song = createSong(0);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->channelCount, 16);
+    EXPECT_EQ(song->patternCount, 32);
+    EXPECT_EQ(song->instrumentCount, 8);
+    EXPECT_EQ(song->songLength, 31);
+    EXPECT_EQ(song->restartPosition, 0);
+    EXPECT_EQ(song->songFlags & 1, 1);
+    EXPECT_EQ(song->defaultSpeed, 6);
+    EXPECT_EQ(song->defaultBpm, 125);
+    EXPECT_EQ(song->patterns[song->orderTable[17]].rowCount, 64);
+    EXPECT_TRUE(freeSong(song));
 }
 
 }  // namespace
