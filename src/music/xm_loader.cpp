@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "audio/stream.h"
+#include "music/player.h"
 
 namespace {
 
@@ -360,6 +364,7 @@ bool readInstruments(Loader& loader, Song* song) {
 
 bool loadModule(Song* song, ModuleStream* stream, const char** reason) {
   Loader loader{stream, 0, 0, nullptr};
+  song->tickCallback = playerTick;
   song->initialGlobalVolume = 64;
 
   streamSeek(stream, 0, SeekEnd);
@@ -415,6 +420,9 @@ Song* loadSongFromMemory(const uint8_t* bytes, size_t size, const char** reason)
 
 bool freeSong(Song* song) {
   if (song == nullptr) return false;
+  // The mixing thread may be inside a block that reads this song: let it finish, then end the thread.
+  while (rendering.load(std::memory_order_acquire)) std::this_thread::yield();
+  stopSong(song);
   if (song->instruments != nullptr) {
     for (int i = 0; i < song->instrumentCount; ++i) {
       Instrument& instrument = song->instruments[i];

@@ -30,5 +30,6 @@ bool loadModule(Song* song, ModuleStream* stream, const char** reason = nullptr)
 // in *reason unless it is null. Uses the in-memory stream source and sets it back to the embedded module.
 Song* loadSongFromMemory(const uint8_t* bytes, size_t size, const char** reason = nullptr);
 
-// Releases the song and everything it owns; false for null. Stops playback first when the song plays.
+// Stops playback (whatever song plays: see stopSong), then releases the song and everything it owns.
+// False for null.
 bool freeSong(Song* song);

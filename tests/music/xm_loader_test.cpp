@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "music/player.h"
 #include "music/xm_loader.h"
 #include "support/xm_writer.h"
 
@@ -62,6 +63,7 @@ TEST(XmLoader, ReadsTheHeader) {
   EXPECT_EQ(song->defaultBpm, 150);
   EXPECT_EQ(song->orderTable[3], 9);
   EXPECT_EQ(song->initialGlobalVolume, 64);
+  EXPECT_EQ(song->tickCallback, &playerTick);
   EXPECT_EQ(song->referencedPatternCount, 1);
   EXPECT_EQ(song->patternCount, 1);
   EXPECT_EQ(song->instrumentCount, 0);
