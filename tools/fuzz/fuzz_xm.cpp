@@ -1,9 +1,14 @@
 // Feeds any bytes to the XM loader: it must load them or refuse them with a one-line reason, and a loaded
 // song must keep every promise song.h makes (the sanitizers catch any read outside what was allocated).
+// A loaded song is then played for a few ticks from order 0 and from an order picked by the input, through
+// the player, the mixer and the PCM conversion.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/mixer.h"
+#include "audio/stream.h"
+#include "music/player.h"
 #include "music/xm_loader.h"
 
 namespace {
@@ -44,6 +49,19 @@ void checkSong(const Song& song) {
   }
 }
 
+constexpr int32_t rate = 44100;
+constexpr int32_t playedFrames = 4096;  // about five ticks at 125 BPM
+float mixed[2 * playedFrames];
+int16_t pcm[2 * playedFrames];
+
+void play(Song* song, int32_t order) {
+  initMixer(rate);  // the voices may still point at the previous input's samples
+  resetPlayback(song, order);
+  mixBlock(song, mixed, playedFrames);
+  convertToPcm16(pcm, mixed, playedFrames);
+  sink = sink + pcm[2 * playedFrames - 1];
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkSong(*song);
+  outputRate = rate;
+  play(song, 0);
+  play(song, size > 0 ? data[size - 1] : 0);
   freeSong(song);
   return 0;
 }
