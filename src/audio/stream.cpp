@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "audio/mixer.h"
+#include "music/module_stream.h"
 #include "music/player.h"
 #include "music/song.h"
 
@@ -37,6 +38,7 @@ constexpr auto exitPollInterval = std::chrono::milliseconds(50);
 
 bool initAudioStream(int32_t rate, SoundDevice* device)
 {
+    installModuleCallbacks();
     releaseAudioStream();
     outputRate = rate;
     streamFormat = PcmFormat{2, uint32_t(rate), 16};
