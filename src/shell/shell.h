@@ -101,6 +101,12 @@ struct PlatformServices {
 // The services of this run; null before start-up. Set by startUp.
 extern PlatformServices* platformServices;
 
+struct Song;
+// The song loaded at start-up: null when the music stream did not open or the
+// module did not load. Set and freed on the main thread; the game thread starts
+// it at a section through startMusicSection.
+extern Song* gameSong;
+
 // Turns one window message into GameState fields. Main thread.
 void windowProc(WindowMessage message, uint32_t wParam);
 

@@ -5,13 +5,16 @@
 
 #include "audio/effects.h"
 #include "audio/sound_device.h"
+#include "audio/stream.h"
 #include "game/frame_loop.h"
 #include "game/rules.h"
+#include "music/xm_loader.h"
 #include "render/camera.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 
 PlatformServices* platformServices = nullptr;
+Song* gameSong = nullptr;
 
 namespace {
 
@@ -20,8 +23,11 @@ const char* const textNoWindowSystem = "ErrorCreatingWndclass";
 const char* const textNoWindow = "ErrorCreatingWnd";
 const char* const textNoGraphicsLibrary = "DX8 ?";
 const char* const textNoGraphicsDevice = "3D card ?";
+const char* const textNoMusic = "sfx card ?";
 const char* const captionWindow = "?";
 const char* const captionProgram = "Bounzer";
+
+constexpr int32_t musicRate = 44100; // frames per second
 
 } // namespace
 
@@ -56,6 +62,11 @@ bool startUp(PlatformServices& platform)
         initScene();
 
     platform.hideCursor();
+
+    if (initAudioStream(musicRate, soundDevice))
+        gameSong = createSong(0);
+    else
+        platform.messageBox(textNoMusic, captionProgram); // and on without music
     resetBallVelocity();
     return true;
 }
@@ -80,6 +91,9 @@ void releaseGraphics()
 
 void shutDown()
 {
+    freeSong(gameSong); // stops the mixing thread first
+    gameSong = nullptr;
+    releaseAudioStream();
     releaseGraphics();
     if (soundDevice) {
         releaseEffectBuffers();

@@ -42,7 +42,7 @@ TEST_F(EffectWiringTest, StartUpFillsTheEffectBuffersAndShutdownReleasesThem)
 {
     platform.soundToHand = &device;
     ASSERT_TRUE(startUp(platform));
-    ASSERT_EQ(bufferCount(device), effectCount);
+    ASSERT_EQ(bufferCount(device), effectCount + 1); // and the music stream, opened after them
     for (int effect = 0; effect < effectCount; ++effect) {
         SoftwareSoundBuffer* buffer = device.buffers[effect];
         ASSERT_EQ(buffer->frames, uint32_t(effectLength(effect)));

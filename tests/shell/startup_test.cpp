@@ -75,7 +75,7 @@ TEST_F(StartUpTest, ThreeRefusedDevicesGoOnWithoutGameThread)
     platform.messages = {{MessageKeyDown, KeyReturn}};
     EXPECT_EQ(runProgram(platform), 0);
     const std::vector<std::string> expected = {"window", "sound", "library", "attempt 0", "attempt 1", "attempt 2",
-                                               "box 3D card ?|Bounzer", "cursor"};
+                                               "box 3D card ?|Bounzer", "cursor", "box sfx card ?|Bounzer"};
     EXPECT_EQ(platform.log, expected);
     EXPECT_EQ(platform.timeRequests.load(), 0) << "no frame may run without a device";
     EXPECT_EQ(gameState.menuSelect.load(), 1) << "the message loop still hands keys over";
@@ -98,7 +98,7 @@ TEST_F(StartUpTest, FallsBackToTheLaterAttempts)
         std::vector<std::string> expected = {"window", "sound", "library"};
         for (int i = 0; i <= c.lastAttempt; ++i)
             expected.push_back("attempt " + std::to_string(i));
-        expected.insert(expected.end(), {"cursor", "release graphics"});
+        expected.insert(expected.end(), {"cursor", "box sfx card ?|Bounzer", "release graphics"});
         EXPECT_EQ(fake.log, expected) << "last attempt " << c.lastAttempt;
         EXPECT_GE(fake.timeRequests.load(), 2) << "the game thread ran frames";
         EXPECT_EQ(graphicsDevice, nullptr) << "released at shutdown";
