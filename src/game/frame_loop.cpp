@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "audio/stream.h"
 #include "game/game_state.h"
 #include "game/rules.h"
 #include "render/camera.h"
@@ -104,7 +105,9 @@ int gameThread()
 
 void startMusicSection(int8_t order)
 {
-    if (order != gameState.musicSection)
+    if (order != gameState.musicSection) {
+        startSong(gameSong, order); // without a song nothing starts; the result is not needed
         frameEvents.musicStarted = order;
+    }
     gameState.musicSection = order;
 }
