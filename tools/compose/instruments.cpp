@@ -129,7 +129,7 @@ InstrumentDraft hat() {
         double highPassed = n - previous;
         previous = n;
         double fadeEnd = std::min(1.0, (frames - i) / 100.0);
-        w[i] = std::tanh(1.5 * highPassed) * std::exp(-t / 0.02) * fadeEnd;
+        w[i] = std::tanh(1.5 * highPassed) * std::exp(-t / 0.03) * fadeEnd;
     }
     store(ins.sample, w, 1.0);
     tuneTo(ins.sample, rate);
@@ -158,7 +158,7 @@ InstrumentDraft bass() {
     ins.sample.loopLength = cycle;
     store(ins.sample, w, 0.97);
     tuneTo(ins.sample, cycle * middleC);
-    ins.volumeEnvelope = envelope({{0, 64}, {3, 60}, {12, 54}, {16, 0}}, 2);
+    ins.volumeEnvelope = envelope({{0, 64}, {3, 64}, {12, 60}, {16, 0}}, 2);
     ins.panningEnvelope = envelope({{0, 30}, {40, 34}, {80, 30}}, -1, 0, 2);
     ins.fadeout = 0x400;
     return ins;

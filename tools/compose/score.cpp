@@ -157,8 +157,11 @@ void echo(Pattern& p, int from, int to, int delay, int volume) {
     }
 }
 
+// The kick sounds on two channels at once: one voice of the mixer is not enough to carry it over the pads.
+// Fills written later into the percussion channel take its place on their rows.
 void drums(Pattern& p, const std::string& kick, const std::string& snare, const std::string& hat) {
     writeHits(p, ChKick, InstrumentKick, note("C-4"), kick);
+    writeHits(p, ChPerc, InstrumentKick, note("C-4"), kick);
     writeHits(p, ChSnare, InstrumentSnare, note("C-4"), snare);
     writeHits(p, ChHat, InstrumentHat, note("C-4"), hat);
 }
@@ -229,6 +232,11 @@ const std::string counterB =
     "B-5 . . . . . . . G-5 . . . . . . . "
     "C-6 . . . . . . . E-6 . . . . . . . "
     "E-6 . . . . . . . C-6 . . . . . . .";
+const std::string counterB2 =
+    "A-5 . . . . . . . F-5 . . . . . . . "
+    "B-5 . . . . . . . G-5 . . . . . . . "
+    "B-5 . . . . . . . G#5 . . . . . . . "
+    "E-6 . . . . . . . D-6 . . . . . . .";
 
 void leadWithEcho(Pattern& p, const std::string& melody, int volume) {
     writeTrack(p, ChLead, InstrumentLead, melody);
@@ -314,6 +322,8 @@ Pattern themeBFirst() {
     pads(p, barsB, 52);
     leadWithEcho(p, themeB, 60);
     arpeggio(p, ChArp, barsB, "..2...3...2...1.", 38, 1);
+    writeTrack(p, ChCounter, InstrumentBell, counterB);
+    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 30);
     return p;
 }
 
@@ -324,7 +334,7 @@ Pattern themeBTurn() {
     bass(p, barsB2, bassDrive, 64);
     pads(p, barsB2, 52);
     leadWithEcho(p, themeB2, 60);
-    writeTrack(p, ChCounter, InstrumentBell, counterB);
+    writeTrack(p, ChCounter, InstrumentBell, counterB2);
     for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 30);
     return p;
 }
@@ -398,7 +408,7 @@ Pattern themeBTurnFill() {
     bass(p, barsB2, bassPush, 64);
     pads(p, barsB2, 52);
     leadWithEcho(p, themeB2, 62);
-    writeTrack(p, ChCounter, InstrumentBell, counterB);
+    writeTrack(p, ChCounter, InstrumentBell, counterB2);
     for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 32);
     return p;
 }
