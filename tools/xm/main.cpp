@@ -15,7 +15,10 @@ constexpr std::streamoff largestFile = 64 << 20;  // far beyond any module; keep
 void usage() {
   std::fprintf(stderr,
                "usage: bounzer-xm info FILE.xm|--embedded\n"
-               "  info  prints the loaded song: header, orders, patterns, instruments, envelopes, samples\n");
+               "       bounzer-xm render FILE.xm|--embedded OUT.wav [--seconds S] [--order N]\n"
+               "  info    prints the loaded song: header, orders, patterns, instruments, envelopes, samples\n"
+               "  render  plays the song through the game's player and mixer into a 44100 Hz stereo 16-bit WAV;\n"
+               "          without --seconds, one pass: until play comes back to an order and row already played\n");
 }
 
 }  // namespace
@@ -47,6 +50,7 @@ Song* loadSongArgument(const char* source) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "info") == 0) return runInfo(argc - 1, argv + 1);
+  if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return runRender(argc - 1, argv + 1);
   usage();
   return 2;
 }

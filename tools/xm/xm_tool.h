@@ -8,3 +8,4 @@ Song* loadSongArgument(const char* source);
 
 // Subcommands: argv[0] is the subcommand's name; they return the process exit status.
 int runInfo(int argc, char** argv);
+int runRender(int argc, char** argv);
