@@ -168,14 +168,15 @@ void drums(Pattern& p, const std::string& kick, const std::string& snare, const 
 
 void crash(Pattern& p, int row, int volume = 64) { place(p, row, ChCymbal, InstrumentCymbal, note("C-4"), volume); }
 
-// Open hats: the cymbal, tuned up and cut by a key-off a row later.
+// Open hats: the cymbal, tuned up and cut by a key-off a row later. They go in the percussion channel,
+// between the doubled kicks, so that a crash in the cymbal channel rings on.
 void openHats(Pattern& p, const std::string& hits) {
     int row = 0;
     for (char c : hits) {
         if (c == ' ') continue;
         if (c != '.') {
-            place(p, row, ChCymbal, InstrumentCymbal, note("G-4"), 7 * (c - '0'));
-            if (row + 1 < 64) keyOff(p, row + 1, ChCymbal);
+            place(p, row, ChPerc, InstrumentCymbal, note("G-4"), 7 * (c - '0'));
+            if (row + 1 < 64 && p.at(row + 1, ChPerc).note == 0) keyOff(p, row + 1, ChPerc);
         }
         ++row;
     }
