@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int rate = 44100;
-constexpr double renderSeconds = 60;
+constexpr double renderSeconds = 20;
+constexpr int repeats = 5; // best of, taken in turns: the machine is shared
 
 using Clock = std::chrono::steady_clock;
 
@@ -177,7 +178,7 @@ void prefillTimes(const std::vector<uint8_t>& module)
     if (!initAudioStream(rate, &device))
         return;
     std::vector<double> times;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 21; ++i) {
         const Clock::time_point start = Clock::now();
         startSong(song, (i % 2) * 2);
         times.push_back(secondsSince(start) * 1000);
@@ -197,13 +198,20 @@ int main()
 {
     for (int channels : {16, 32}) {
         const std::vector<uint8_t> module = busyModule(channels);
-        const double ours = renderOurs(module, renderSeconds);
-        if (ours <= 0)
-            return 1;
-        std::printf("%d channels: %.0f s of music in %.3f s, %.0fx real time", channels, renderSeconds, ours,
-                    renderSeconds / ours);
+        double ours = 1e9;
+        double peer = 1e9;
+        for (int i = 0; i < repeats; ++i) {
+            const double time = renderOurs(module, renderSeconds);
+            if (time <= 0)
+                return 1;
+            ours = std::min(ours, time);
 #ifdef BOUNZER_HAVE_LIBXMP
-        const double peer = renderLibxmp(module, renderSeconds);
+            peer = std::min(peer, renderLibxmp(module, renderSeconds));
+#endif
+        }
+        std::printf("%d channels: %.0f s of music in %.3f s (best of %d), %.0fx real time", channels, renderSeconds,
+                    ours, repeats, renderSeconds / ours);
+#ifdef BOUNZER_HAVE_LIBXMP
         if (peer > 0)
             std::printf("; libxmp (linear) %.0fx real time; ours / libxmp %.2f (goal at least 2)",
                         renderSeconds / peer, peer / ours);

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "music/song.h"
 
 MixVoice mixVoices[mixVoiceCount];
@@ -25,10 +29,39 @@ inline float interpolate(const int16_t* data, uint64_t position)
 }
 
 // Frames at fixed gains, two per pass. Returns the position after them.
+// With SSE2 the two frames share one pass of vector arithmetic; every float
+// operation is the scalar one, element by element, so the sums are the same.
 uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t step, int32_t frames,
                    float leftGain, float rightGain)
 {
     int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
+    const __m128 weightScale = _mm_set1_ps(1.0f / 2147483648.0f);
+    // Fractions of the pass's two frames; 32-bit lanes wrap exactly as the low
+    // half of the 64-bit position does.
+    __m128i fractions = _mm_setr_epi32(int32_t(uint32_t(position)), int32_t(uint32_t(position + step)), 0, 0);
+    const __m128i fractionStep = _mm_set1_epi32(int32_t(uint32_t(step * 2)));
+    for (; i + 2 <= frames; i += 2) {
+        const uint64_t next = position + step;
+        // Each frame's two neighbouring samples in one 32-bit load.
+        int32_t pairA;
+        int32_t pairB;
+        std::memcpy(&pairA, data + (position >> 32), 4);
+        std::memcpy(&pairB, data + (next >> 32), 4);
+        const __m128i pairs = _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairA), _mm_cvtsi32_si128(pairB));
+        const __m128 samples = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16));
+        const __m128 s0 = _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 s1 = _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 weights = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), weightScale);
+        const __m128 w = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128 x = _mm_add_ps(s0, _mm_mul_ps(w, _mm_sub_ps(s1, s0)));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(x, gains)));
+        out += 4;
+        fractions = _mm_add_epi32(fractions, fractionStep);
+        position = next + step;
+    }
+#else
     for (; i + 2 <= frames; i += 2) {
         const float x0 = interpolate(data, position);
         position += step;
@@ -40,6 +73,7 @@ uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t 
         out[3] += x1 * rightGain;
         out += 4;
     }
+#endif
     if (i < frames) {
         const float x = interpolate(data, position);
         position += step;
@@ -252,7 +286,20 @@ void convertToPcm16(int16_t* destination, const float* source, int32_t frames)
     if (frames < 1 || destination == nullptr || source == nullptr)
         return;
     const int32_t count = frames * 2;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Clamped first, then rounded in the default mode (to nearest, ties to
+    // even) and packed; the same values as the scalar loop below.
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i), lowest), highest);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i + 4), lowest), highest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                         _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < count; ++i) {
         float x = source[i];
         x = x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x);
         destination[i] = int16_t(std::lrint(x));
