@@ -25,10 +25,12 @@ void dump(const compose::ModuleDraft& module) {
             for (int ch = 0; ch < compose::channelCount; ++ch) {
                 const compose::Cell& c = p.at(row, ch);
                 char noteText[4] = "...";
-                if (c.note == compose::noteKeyOff) std::strcpy(noteText, "==="), void();
+                if (c.note == compose::noteKeyOff) std::strcpy(noteText, "===");
                 else if (c.note) std::snprintf(noteText, 4, "%s%d", names[(c.note - 1) % 12], (c.note - 1) / 12);
                 std::printf(" %s", noteText);
-                if (c.volumeColumn) std::printf("%02d", c.volumeColumn - 0x10); else std::printf("..");
+                if (c.volumeColumn >= 0x10 && c.volumeColumn <= 0x50) std::printf("v%02d", c.volumeColumn - 0x10);
+                else if (c.volumeColumn) std::printf("%02X ", c.volumeColumn);
+                else std::printf("...");
                 if (c.effect || c.effectParam) std::printf("%c%02X", c.effect < 10 ? '0' + c.effect : 'A' + c.effect - 10, c.effectParam);
             }
             std::printf("\n");

@@ -6,181 +6,16 @@
 // Orders 0 and 21 are the one-row pattern without notes. A row is a sixteenth note, a pattern four bars.
 #include "score.h"
 
-#include <algorithm>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "arrangement.h"
 #include "instruments.h"
 #include "notation.h"
 
 namespace compose {
 
 namespace {
-
-// Channel roles. The pads alternate between two groups of three channels bar by bar, so that the
-// release of one chord overlaps the attack of the next.
-enum Channel {
-    ChKick, ChSnare, ChHat, ChCymbal, ChBass, ChLead, ChEcho, ChArp, ChCounter, ChPadA, ChPadB = 12, ChPerc = 15,
-};
-
-struct Chord {
-    const char* bass;
-    const char* tones[3];  // a close voicing around middle C; neighbouring chords share tones
-};
-
-const std::map<std::string, Chord> chordTable = {
-    {"Am", {"A-1", {"A-3", "C-4", "E-4"}}}, {"F", {"F-1", {"A-3", "C-4", "F-4"}}},
-    {"C", {"C-2", {"G-3", "C-4", "E-4"}}},  {"G", {"G-1", {"G-3", "B-3", "D-4"}}},
-    {"E", {"E-1", {"G#3", "B-3", "E-4"}}},  {"Dm", {"D-2", {"A-3", "D-4", "F-4"}}},
-    {"Em", {"E-1", {"G-3", "B-3", "E-4"}}},
-};
-
-using Bars = std::vector<std::string>;  // one chord name per bar
-
-const Chord& chordOf(const std::string& name) {
-    auto found = chordTable.find(name);
-    if (found == chordTable.end()) throw std::runtime_error("unknown chord " + name);
-    return found->second;
-}
-
-int note(const char* text) { return noteNumber(text); }
-
-Pattern blank(int rows = 64) {
-    Pattern p;
-    p.rowCount = rows;
-    p.cells.assign(rows * channelCount, Cell{});
-    return p;
-}
-
-// n empty rows of a track.
-std::string rests(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += ". ";
-    return text;
-}
-
-std::string four(const std::string& bar) { return bar + bar + bar + bar; }
-
-void setVolume(Cell& cell, int volume) {
-    cell.volumeColumn = volume >= 64 ? 0 : static_cast<uint8_t>(0x10 + volume);
-}
-
-void place(Pattern& p, int row, int channel, int instrument, int noteNumber, int volume) {
-    Cell& cell = p.at(row, channel);
-    cell.note = static_cast<uint8_t>(noteNumber);
-    cell.instrument = static_cast<uint8_t>(instrument);
-    setVolume(cell, volume);
-}
-
-void keyOff(Pattern& p, int row, int channel) { p.at(row, channel).note = noteKeyOff; }
-
-constexpr uint8_t effectSetVolume = 0x0C;
-constexpr uint8_t padPlaces[3] = {0xC2, 0xC8, 0xCD};  // panning 32, 128, 208
-constexpr uint8_t echoPlace = 0xCC;                   // panning 192
-
-// One chord per bar. hold: rows the chord sounds before its key-off; 16 releases it as the next chord
-// starts, the last bar's chord on the pattern's last row.
-void pads(Pattern& p, const Bars& bars, int volume, int hold = 15, int transpose = 0) {
-    for (size_t b = 0; b < bars.size(); ++b) {
-        const Chord& c = chordOf(bars[b]);
-        int group = (b % 2 == 0) ? ChPadA : ChPadB;
-        int row = static_cast<int>(b) * 16;
-        for (int v = 0; v < 3; ++v) {
-            // The voices spread left, centre and right: the volume goes in the effect column (C), the
-            // volume column places the voice.
-            Cell& cell = p.at(row, group + v);
-            cell.note = static_cast<uint8_t>(note(c.tones[v]) + transpose);
-            cell.instrument = InstrumentPad;
-            cell.volumeColumn = padPlaces[v];
-            cell.effect = effectSetVolume;
-            cell.effectParam = static_cast<uint8_t>(volume);
-            keyOff(p, std::min(row + hold, p.rowCount - 1), group + v);
-        }
-    }
-}
-
-// Bass line from a rhythm of 16 characters per bar (spaces ignored): R root, O octave, 5 fifth, 7 minor
-// seventh, lower case for a softer note, - key-off, . nothing.
-void bass(Pattern& p, const Bars& bars, const std::string& rhythm, int volume) {
-    std::string steps;
-    for (char c : rhythm) if (c != ' ') steps += c;
-    if (steps.size() != 16 && steps.size() != 64) throw std::runtime_error("bass rhythm: " + rhythm);
-    for (int row = 0; row < 64; ++row) {
-        char c = steps[row % steps.size()];
-        int root = note(chordOf(bars[row / 16]).bass);
-        if (c == '-') { keyOff(p, row, ChBass); continue; }
-        int offset = 0;
-        switch (c) {
-            case 'R': case 'r': offset = 0; break;
-            case 'O': case 'o': offset = 12; break;
-            case '5': offset = 7; break;
-            case '7': offset = 10; break;
-            case '.': continue;
-            default: throw std::runtime_error(std::string("bass step ") + c);
-        }
-        bool soft = (c >= 'a' && c <= 'z') || c == '7';
-        place(p, row, ChBass, InstrumentBass, root + offset, soft ? volume - 14 : volume);
-    }
-}
-
-// Arpeggio over each bar's chord: digits 0..2 pick the chord tones, 3 the lowest tone an octave up;
-// `octaves` lifts the voicing. 16 characters per bar (repeated) or 64.
-void arpeggio(Pattern& p, int channel, const Bars& bars, const std::string& figure, int volume, int octaves) {
-    std::string steps;
-    for (char c : figure) if (c != ' ') steps += c;
-    if (64 % steps.size() != 0) throw std::runtime_error("arpeggio figure: " + figure);
-    for (int row = 0; row < 64; ++row) {
-        char c = steps[row % steps.size()];
-        if (c == '.') continue;
-        const Chord& chord = chordOf(bars[row / 16]);
-        int index = c - '0';
-        int tone = index == 3 ? note(chord.tones[0]) + 12 : note(chord.tones[index]);
-        place(p, row, channel, InstrumentBell, tone + 12 * octaves, volume);
-    }
-}
-
-// An echo of one channel in another, softer and to the right; notes that would fall past the pattern are dropped.
-void echo(Pattern& p, int from, int to, int delay, int volume) {
-    for (int row = 0; row + delay < p.rowCount; ++row) {
-        const Cell& source = p.at(row, from);
-        if (source.note == 0) continue;
-        Cell& target = p.at(row + delay, to);
-        target.note = source.note;
-        target.instrument = source.instrument;
-        if (source.note != noteKeyOff) {
-            target.volumeColumn = echoPlace;
-            target.effect = effectSetVolume;
-            target.effectParam = static_cast<uint8_t>(volume);
-        }
-    }
-}
-
-// The kick sounds on two channels at once: one voice of the mixer is not enough to carry it over the pads.
-// Fills written later into the percussion channel take its place on their rows.
-void drums(Pattern& p, const std::string& kick, const std::string& snare, const std::string& hat) {
-    writeHits(p, ChKick, InstrumentKick, note("C-4"), kick);
-    writeHits(p, ChPerc, InstrumentKick, note("C-4"), kick);
-    writeHits(p, ChSnare, InstrumentSnare, note("C-4"), snare);
-    writeHits(p, ChHat, InstrumentHat, note("C-4"), hat);
-}
-
-void crash(Pattern& p, int row, int volume = 64) { place(p, row, ChCymbal, InstrumentCymbal, note("C-4"), volume); }
-
-// Open hats: the cymbal, tuned up and cut by a key-off a row later. They go in the percussion channel,
-// between the doubled kicks, so that a crash in the cymbal channel rings on.
-void openHats(Pattern& p, const std::string& hits) {
-    int row = 0;
-    for (char c : hits) {
-        if (c == ' ') continue;
-        if (c != '.') {
-            place(p, row, ChPerc, InstrumentCymbal, note("G-4"), 7 * (c - '0'));
-            if (row + 1 < 64 && p.at(row + 1, ChPerc).note == 0) keyOff(p, row + 1, ChPerc);
-        }
-        ++row;
-    }
-}
 
 // ---- A minor: the music of play and of the menus ----
 
@@ -239,15 +74,6 @@ const std::string counterB2 =
     "B-5 . . . . . . . G#5 . . . . . . . "
     "E-6 . . . . . . . D-6 . . . . . . .";
 
-void leadWithEcho(Pattern& p, const std::string& melody, int volume) {
-    writeTrack(p, ChLead, InstrumentLead, melody);
-    for (int row = 0; row < 64; ++row) {
-        Cell& cell = p.at(row, ChLead);
-        if (cell.note && cell.note != noteKeyOff) setVolume(cell, volume);
-    }
-    echo(p, ChLead, ChEcho, 3, volume * 5 / 8);
-}
-
 // Order 1: the groove alone.
 Pattern groove() {
     Pattern p = blank();
@@ -297,8 +123,7 @@ Pattern themeACounter() {
     bass(p, barsA, bassPush, 64);
     pads(p, barsA, 50);
     leadWithEcho(p, themeA, 60);
-    writeTrack(p, ChCounter, InstrumentBell, counterA);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 34);
+    counterLine(p, counterA, 34);
     return p;
 }
 
@@ -308,8 +133,7 @@ Pattern themeACounterAnswer() {
     bass(p, barsA2, bassPush, 64);
     pads(p, barsA2, 50);
     leadWithEcho(p, themeA2, 60);
-    writeTrack(p, ChCounter, InstrumentBell, counterA2);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 34);
+    counterLine(p, counterA2, 34);
     writeHits(p, ChPerc, InstrumentKick, note("G-4"), std::string(56, '.') + "..6.5.4.");
     return p;
 }
@@ -323,8 +147,7 @@ Pattern themeBFirst() {
     pads(p, barsB, 52);
     leadWithEcho(p, themeB, 60);
     arpeggio(p, ChArp, barsB, "..2...3...2...1.", 38, 1);
-    writeTrack(p, ChCounter, InstrumentBell, counterB);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 30);
+    counterLine(p, counterB, 30);
     return p;
 }
 
@@ -335,8 +158,7 @@ Pattern themeBTurn() {
     bass(p, barsB2, bassDrive, 64);
     pads(p, barsB2, 52);
     leadWithEcho(p, themeB2, 60);
-    writeTrack(p, ChCounter, InstrumentBell, counterB2);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 30);
+    counterLine(p, counterB2, 30);
     return p;
 }
 
@@ -409,8 +231,7 @@ Pattern themeBTurnFill() {
     bass(p, barsB2, bassPush, 64);
     pads(p, barsB2, 52);
     leadWithEcho(p, themeB2, 62);
-    writeTrack(p, ChCounter, InstrumentBell, counterB2);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 32);
+    counterLine(p, counterB2, 32);
     return p;
 }
 
@@ -466,9 +287,7 @@ Pattern menuRise() {
     pads(p, barsB, 58, 16);
     bass(p, barsB, "R.O.R.O.R.O.R.O.", 58);
     arpeggio(p, ChArp, barsB, "0.2.1.3.0.2.1.3.", 38, 1);
-    writeTrack(p, ChCounter, InstrumentBell, themeB);
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note == noteKeyOff) p.at(row, ChCounter) = Cell{};
-    for (int row = 0; row < 64; ++row) if (p.at(row, ChCounter).note) setVolume(p.at(row, ChCounter), 36);
+    counterLine(p, themeB, 36);
     return p;
 }
 
