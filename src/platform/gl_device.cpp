@@ -827,9 +827,20 @@ GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
         return nullptr;
     }
     if (attempt == GlAttemptFullScreen) {
+        // Without a window manager nobody answers the full-screen request, yet
+        // SDL then reports the display's size as the window's: cover the
+        // display ourselves first, so the window really has the size the
+        // picture is scaled to, with or without a window manager.
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) == 0) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, display.x, display.y);
+            SDL_SetWindowSize(window, display.w, display.h);
+        }
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else if (attempt != GlAttemptCapture) {
         SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowSize(window, 640, 480);
     }
     if (attempt != GlAttemptCapture) {
