@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the XM loader's libFuzzer target with clang (address and undefined-behaviour sanitizers) and runs it.
 #   scripts/fuzz.sh [SECONDS]   default 60
-# Seeds: tests/data/xm and tests/data/bad. Any crash is left in build-fuzz/crashes/ and the script fails;
-# turn each into a file under tests/data/bad/ and a line in the loader's refusal table.
+# Seeds: the game's module, tests/data/xm and tests/data/bad. Any crash is left in build-fuzz/crashes/ and
+# the script fails; turn each into a file under tests/data/bad/ and a line in the loader's refusal table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -14,6 +14,6 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz --target bounzer-fuzz-xm -j2
 corpus=build-fuzz/corpus
 mkdir -p "$corpus" build-fuzz/crashes
-cp -n tests/data/xm/*.xm tests/data/bad/* "$corpus"/ 2>/dev/null || true
+cp -n src/data/module.xm tests/data/xm/*.xm tests/data/bad/* "$corpus"/ 2>/dev/null || true
 ./build-fuzz/bounzer-fuzz-xm "$corpus" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
   -timeout=10 -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1

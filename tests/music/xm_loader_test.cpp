@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/module_data.h"
 #include "music/player.h"
 #include "music/xm_loader.h"
 #include "support/xm_writer.h"
@@ -415,6 +416,65 @@ TEST(XmLoader, LoadsTheFixtures) {
     EXPECT_EQ(song->patternCount, c.patterns) << c.file;
     EXPECT_EQ(song->instrumentCount, c.instruments) << c.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t fileU32(const uint8_t* b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24; }
+uint16_t fileU16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+
+// Walks the embedded file on its own and checks that every sample loaded as its header says, with no guard
+// cutting anything, and that the frames are the decoded deltas with the guard frame in place.
+TEST(XmLoader, TheEmbeddedModuleLoadsUntouchedByTheGuards) {
+  SongPointer song(createSong(0));
+  ASSERT_TRUE(song);
+  const uint8_t* file = moduleData;
+  size_t at = 60 + fileU32(file + 60);
+  for (int p = 0; p < fileU16(file + 70); ++p) at += fileU32(file + at) + fileU16(file + at + 7);
+  int checkedSamples = 0;
+  for (int i = 0; i < song->instrumentCount; ++i) {
+    const Instrument& instrument = song->instruments[i];
+    size_t start = at;
+    int sampleCount = fileU16(file + at + 27);
+    ASSERT_EQ(instrument.sampleCount, sampleCount);
+    at = start + fileU32(file + start);
+    size_t data = at + 40 * static_cast<size_t>(sampleCount);
+    for (int s = 0; s < sampleCount; ++s, at += 40) {
+      const Sample& loaded = *instrument.samples[s];
+      uint32_t bytes = fileU32(file + at);
+      uint8_t type = file[at + 14];
+      bool sixteen = (type & 0x10) != 0;
+      int32_t frames = static_cast<int32_t>(sixteen ? bytes / 2 : bytes);
+      int32_t loopStart = static_cast<int32_t>(sixteen ? fileU32(file + at + 4) / 2 : fileU32(file + at + 4));
+      int32_t loopLength = static_cast<int32_t>(sixteen ? fileU32(file + at + 8) / 2 : fileU32(file + at + 8));
+      uint8_t loopType = (type & 2) ? LoopBidirectional : (type & 1) ? LoopForward : LoopNone;
+      if (loopType == LoopNone || loopLength == 0) loopType = LoopNone, loopStart = 0, loopLength = frames;
+      EXPECT_LE(loopStart + loopLength, frames) << "instrument " << i;
+      EXPECT_EQ(loaded.length, frames) << "instrument " << i;
+      EXPECT_EQ(loaded.loopStart, loopStart) << "instrument " << i;
+      EXPECT_EQ(loaded.loopLength, loopLength) << "instrument " << i;
+      EXPECT_EQ(loaded.loopType, loopType) << "instrument " << i;
+      uint16_t sum = 0;
+      for (int32_t f = 0; f < frames; ++f) {
+        uint16_t delta = sixteen ? fileU16(file + data + 2 * f) : static_cast<uint16_t>(file[data + f] << 8);
+        sum = static_cast<uint16_t>(sum + delta);
+        int32_t guard = loopStart + loopLength;
+        if (f == guard) continue;  // a loop ending inside the sample puts its guard frame over this one
+        ASSERT_EQ(loaded.data[f], static_cast<int16_t>(sum)) << "instrument " << i << " frame " << f;
+      }
+      int32_t guard = loopStart + loopLength;
+      int16_t expectedGuard = loopType == LoopForward ? loaded.data[loopStart]
+                              : loopType == LoopBidirectional ? loaded.data[guard - 1] : int16_t{0};
+      EXPECT_EQ(loaded.data[guard], expectedGuard) << "instrument " << i;
+      data += sixteen ? 2 * static_cast<size_t>(frames) : static_cast<size_t>(frames);
+      ++checkedSamples;
+    }
+    at = data;
+  }
+  EXPECT_EQ(at, static_cast<size_t>(moduleSize));
+  EXPECT_EQ(checkedSamples, 8);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ for line in "channels 4" "song length 3, restart position 1" "orders: 0 2 0" "fl
   "  sample 0: 32 frames, 16 bits stored, loop bidirectional start 4 length 16, volume 48, finetune -8, panning 100, relative note -12"; do
   grep -qxF "$line" <<<"$out" || { echo "missing line: $line"; echo "$out"; exit 1; }
 done
+embedded="$("$tool" info --embedded)"
+for line in "channels 16" "song length 31, restart position 0" "speed 6, bpm 125" "instruments 8"; do
+  grep -qxF "$line" <<<"$embedded" || { echo "embedded module: missing line: $line"; exit 1; }
+done
 set +e
 err="$("$tool" info "$data/bad/too-many-channels.xm" 2>&1 >/dev/null)"
 status=$?
