@@ -92,7 +92,11 @@ void bass(Pattern& p, const Bars& bars, const std::string& rhythm, int volume) {
     for (int row = 0; row < 64; ++row) {
         char c = steps[row % steps.size()];
         int root = note(chordOf(bars[row / 16]).bass);
-        if (c == '-') { keyOff(p, row, ChBass); continue; }
+        if (c == '-') {
+            keyOff(p, row, ChBass);
+            keyOff(p, row, ChBassDouble);
+            continue;
+        }
         int offset = 0;
         switch (c) {
             case 'R': case 'r': offset = 0; break;
@@ -104,6 +108,7 @@ void bass(Pattern& p, const Bars& bars, const std::string& rhythm, int volume) {
         }
         bool soft = (c >= 'a' && c <= 'z') || c == '7';
         place(p, row, ChBass, InstrumentBass, root + offset, soft ? volume - 14 : volume);
+        place(p, row, ChBassDouble, InstrumentBass, root + offset, soft ? volume - 14 : volume);
     }
 }
 
@@ -137,13 +142,12 @@ void echo(Pattern& p, int from, int to, int delay, int volume) {
     }
 }
 
-// The kick sounds on two channels at once: one voice of the mixer is not enough to carry it over the pads.
-// Fills written later into the percussion channel take its place on their rows.
+// Fills written later into the percussion channel take the doubled kick's place on their rows.
 void drums(Pattern& p, const std::string& kick, const std::string& snare, const std::string& hat) {
     writeHits(p, ChKick, InstrumentKick, note("C-4"), kick);
     writeHits(p, ChPerc, InstrumentKick, note("C-4"), kick);
+    writeHits(p, ChSnare, InstrumentHat, note("C-4"), hat);
     writeHits(p, ChSnare, InstrumentSnare, note("C-4"), snare);
-    writeHits(p, ChHat, InstrumentHat, note("C-4"), hat);
 }
 
 void crash(Pattern& p, int row, int volume) { place(p, row, ChCymbal, InstrumentCymbal, note("C-4"), volume); }

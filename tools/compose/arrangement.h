@@ -10,10 +10,13 @@
 
 namespace compose {
 
-// Channel roles. The pads alternate between two groups of three channels bar by bar, so that the release
-// of one chord overlaps the attack of the next. The percussion channel doubles the kick and carries fills.
+// Channel roles. The snare and the closed hats share a channel (a hat never falls on a snare, and the
+// snare has died away by the next hat). The bass and the kick each sound on two channels at once: the mixer
+// gives one voice at most an eighth of full scale, too little to carry them over the pads. The pads
+// alternate between two groups of three channels bar by bar, so that the release of one chord overlaps the
+// attack of the next. The percussion channel doubles the kick and carries the fills.
 enum Channel {
-    ChKick, ChSnare, ChHat, ChCymbal, ChBass, ChLead, ChEcho, ChArp, ChCounter, ChPadA, ChPadB = 12, ChPerc = 15,
+    ChKick, ChSnare, ChBassDouble, ChCymbal, ChBass, ChLead, ChEcho, ChArp, ChCounter, ChPadA, ChPadB = 12, ChPerc = 15,
 };
 
 using Bars = std::vector<std::string>;  // one chord name per bar: Am F C G E Dm Em
@@ -37,8 +40,7 @@ void bass(Pattern& p, const Bars& bars, const std::string& rhythm, int volume);
 void arpeggio(Pattern& p, int channel, const Bars& bars, const std::string& figure, int volume, int octaves);
 // An echo of one channel in another, `delay` rows later, softer and to the right.
 void echo(Pattern& p, int from, int to, int delay, int volume);
-// Kick (on two channels at once: one mixer voice is not enough to carry it over the pads), snare and hats
-// from hit lines.
+// Kick, snare and closed hats from hit lines; the snare's hits replace the hats on their rows.
 void drums(Pattern& p, const std::string& kick, const std::string& snare, const std::string& hat);
 void crash(Pattern& p, int row, int volume = 64);
 // Open hats: the cymbal tuned up and cut by a key-off a row later, in the percussion channel.

@@ -67,7 +67,7 @@ InstrumentDraft kick() {
     ins.name = "kick";
     ins.sample.sixteenBit = false;
     const double rate = 11025;
-    const int frames = 1900;
+    const int frames = 1700;
     std::vector<double> w(frames);
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
@@ -92,7 +92,7 @@ InstrumentDraft snare() {
     ins.sample.sixteenBit = false;
     ins.sample.panning = 140;
     const double rate = 16726;
-    const int frames = 2600;
+    const int frames = 2200;
     std::vector<double> w(frames);
     Noise noise;
     double low = 0;
@@ -117,6 +117,7 @@ InstrumentDraft hat() {
     ins.name = "hat";
     ins.sample.sixteenBit = false;
     ins.sample.panning = 168;
+    ins.sample.volume = 56;
     const double rate = 22050;
     const int frames = 1000;
     std::vector<double> w(frames);
@@ -249,7 +250,7 @@ InstrumentDraft bell() {
     ins.sample.loopLength = cycle;
     store(ins.sample, w, 0.97);
     tuneTo(ins.sample, cycle * middleC);
-    ins.volumeEnvelope = envelope({{0, 64}, {3, 44}, {12, 26}, {40, 12}, {80, 0}}, 3);
+    ins.volumeEnvelope = envelope({{0, 64}, {3, 44}, {12, 26}, {40, 12}, {80, 0}}, -1);  // dies away: no sustain
     ins.panningEnvelope = envelope({{0, 14}, {24, 50}, {48, 14}}, -1, 0, 2);
     ins.fadeout = 0x180;
     return ins;

@@ -28,8 +28,8 @@ const Bars barsBreak2 = {"F", "G", "E", "E"};
 
 const std::string kickDrive = four("x...x...x...x...");
 const std::string snareBackbeat = four("....x.......x...");
-const std::string hatOffbeat = four("..8...8...8...8.");
-const std::string hatSixteenths = four("4.8.4.8.4.8.4.8.");
+const std::string hatOffbeat = four("..x...x...x...x.");
+const std::string hatSixteenths = four("4.x.4.x.4.x.4.x.");
 const std::string bassDrive = "R.O.R.O.R.O.R.O.";
 const std::string bassPush = "R.RO.RR.O.R.RO.R";
 
@@ -80,7 +80,7 @@ Pattern groove() {
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     crash(p, 0);
     bass(p, barsA, bassDrive, 64);
-    pads(p, barsA, 58);
+    pads(p, barsA, 42);
     return p;
 }
 
@@ -89,7 +89,7 @@ Pattern grooveArpeggio() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     bass(p, barsA2, bassDrive, 64);
-    pads(p, barsA2, 56);
+    pads(p, barsA2, 40);
     arpeggio(p, ChArp, barsA2, "0.2.1.3.0.2.1.3.", 42, 1);
     writeHits(p, ChPerc, InstrumentSnare, note("C-4"), std::string(48, '.') + "........3.4.5.67");
     return p;
@@ -101,7 +101,7 @@ Pattern themeAFirst() {
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     crash(p, 0, 48);
     bass(p, barsA, bassDrive, 64);
-    pads(p, barsA, 52);
+    pads(p, barsA, 37);
     leadWithEcho(p, themeA, 60);
     return p;
 }
@@ -110,7 +110,7 @@ Pattern themeAAnswer() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     bass(p, barsA2, bassDrive, 64);
-    pads(p, barsA2, 52);
+    pads(p, barsA2, 37);
     leadWithEcho(p, themeA2, 60);
     return p;
 }
@@ -121,7 +121,7 @@ Pattern themeACounter() {
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     crash(p, 0, 48);
     bass(p, barsA, bassPush, 64);
-    pads(p, barsA, 50);
+    pads(p, barsA, 36);
     leadWithEcho(p, themeA, 60);
     counterLine(p, counterA, 34);
     return p;
@@ -131,7 +131,7 @@ Pattern themeACounterAnswer() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "....x...x.x.xx.x", hatSixteenths);
     bass(p, barsA2, bassPush, 64);
-    pads(p, barsA2, 50);
+    pads(p, barsA2, 36);
     leadWithEcho(p, themeA2, 60);
     counterLine(p, counterA2, 34);
     writeHits(p, ChPerc, InstrumentKick, note("G-4"), std::string(56, '.') + "..6.5.4.");
@@ -144,7 +144,7 @@ Pattern themeBFirst() {
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     crash(p, 0, 48);
     bass(p, barsB, bassDrive, 64);
-    pads(p, barsB, 52);
+    pads(p, barsB, 37);
     leadWithEcho(p, themeB, 60);
     arpeggio(p, ChArp, barsB, "..2...3...2...1.", 38, 1);
     counterLine(p, counterB, 30);
@@ -156,7 +156,7 @@ Pattern themeBTurn() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "x...x...x.x.xxxx", hatSixteenths);
     bass(p, barsB2, bassDrive, 64);
-    pads(p, barsB2, 52);
+    pads(p, barsB2, 37);
     leadWithEcho(p, themeB2, 60);
     counterLine(p, counterB2, 30);
     return p;
@@ -168,7 +168,7 @@ Pattern breakdown() {
     drums(p, std::string(64, '.'), four("........4......."), hatOffbeat);
     crash(p, 0, 40);
     bass(p, barsBreak, "R.......r.......", 62);
-    pads(p, barsBreak, 58, 16);
+    pads(p, barsBreak, 42, 16);
     arpeggio(p, ChArp, barsBreak, "0213", 40, 1);
     writeTrack(p, ChLead, InstrumentLead,
                "C-5v48 . . . . . . . . . . . A-4v44 . . . "
@@ -187,7 +187,7 @@ Pattern breakdownBuild() {
     writeTrack(p, ChPerc, InstrumentSnare,
                rests(56) + "C-4v20R93 C-4v24R93 C-4v28R93 C-4v32R93 C-4v36R93 C-4v40R93 C-4v44R93 C-4v48R93");
     bass(p, barsBreak2, "R.......r.......R.......r.......R.r.R.r.R.r.R.r.O.o.O.o.O.o.O.o.", 62);
-    pads(p, barsBreak2, 58, 16);
+    pads(p, barsBreak2, 42, 16);
     arpeggio(p, ChArp, barsBreak2, "0213", 40, 1);
     writeTrack(p, ChLead, InstrumentLead,
                "A-4v48 . . . . . . . C-5v44 . . . . . . . "
@@ -205,7 +205,7 @@ Pattern climax() {
     openHats(p, four("..4...4...4...4."));
     crash(p, 0);
     bass(p, barsA, bassPush, 64);
-    pads(p, barsA, 50, 16, 12);
+    pads(p, barsA, 36, 16, 12);
     leadWithEcho(p, themeA, 64);
     arpeggio(p, ChCounter, barsA, "0213", 34, 1);
     return p;
@@ -216,7 +216,7 @@ Pattern climaxAnswer() {
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     openHats(p, four("..4...4...4...4."));
     bass(p, barsA2, bassPush, 64);
-    pads(p, barsA2, 50, 16, 12);
+    pads(p, barsA2, 36, 16, 12);
     leadWithEcho(p, themeA2, 64);
     arpeggio(p, ChCounter, barsA2, "0213", 34, 1);
     return p;
@@ -229,7 +229,7 @@ Pattern themeBTurnFill() {
           hatSixteenths);
     writeTrack(p, ChPerc, InstrumentKick, rests(56) + "C-5v50 . A#4v50 . G-4v54 . E-4v58 .");
     bass(p, barsB2, bassPush, 64);
-    pads(p, barsB2, 52);
+    pads(p, barsB2, 37);
     leadWithEcho(p, themeB2, 62);
     counterLine(p, counterB2, 32);
     return p;
@@ -240,9 +240,9 @@ Pattern playEnding() {
     Pattern p = blank();
     const Bars bars = {"F", "G", "Am", "E"};
     drums(p, kickDrive.substr(0, 48) + "x...............", snareBackbeat.substr(0, 48) + "................",
-          hatSixteenths.substr(0, 48) + "2...2...2...2...");
+          hatSixteenths.substr(0, 48) + "3...3...3...3...");
     bass(p, bars, bassDrive.substr(0, 16) + bassDrive + bassDrive + "R.......r.....-.", 64);
-    pads(p, bars, 54, 16);
+    pads(p, bars, 39, 16);
     writeTrack(p, ChLead, InstrumentLead,
                "A-4v52 . . C-5 . . F-5 . . . E-5 . C-5 . . . "
                "D-5v52 . . B-4 . . G-4 . . . B-4 . D-5 . . . "
@@ -259,7 +259,7 @@ Pattern playEnding() {
 // Order 17, where the menus begin: pads and a slow bell arpeggio, long bass notes.
 Pattern menuOpening() {
     Pattern p = blank();
-    pads(p, barsA, 60, 16);
+    pads(p, barsA, 43, 16);
     bass(p, barsA, "R.............-.", 56);
     arpeggio(p, ChArp, barsA, "0...2...1...3...", 42, 1);
     return p;
@@ -268,8 +268,8 @@ Pattern menuOpening() {
 // The bell plays theme A's outline, soft hats come in.
 Pattern menuMelody() {
     Pattern p = blank();
-    writeHits(p, ChHat, InstrumentHat, note("C-4"), four("..3...3...3...3."));
-    pads(p, barsA2, 60, 16);
+    writeHits(p, ChSnare, InstrumentHat, note("C-4"), four("..3...3...3...3."));
+    pads(p, barsA2, 43, 16);
     bass(p, barsA2, "R.......r.....-.", 56);
     arpeggio(p, ChArp, barsA2, "0...2...1...3...", 38, 1);
     writeTrack(p, ChCounter, InstrumentBell,
@@ -284,7 +284,7 @@ Pattern menuMelody() {
 Pattern menuRise() {
     Pattern p = blank();
     drums(p, four("x.......x......."), std::string(64, '.'), hatOffbeat);
-    pads(p, barsB, 58, 16);
+    pads(p, barsB, 42, 16);
     bass(p, barsB, "R.O.R.O.R.O.R.O.", 58);
     arpeggio(p, ChArp, barsB, "0.2.1.3.0.2.1.3.", 38, 1);
     counterLine(p, themeB, 36);
@@ -298,7 +298,7 @@ Pattern menuBuild() {
     writeTrack(p, ChPerc, InstrumentSnare,
                rests(56) + "C-4v24R93 C-4v28R93 C-4v32R93 C-4v36R93 C-4v40R93 C-4v44R93 C-4v48R93 C-4v52R93");
     writeTrack(p, ChCounter, 0, rests(63) + ".B01");
-    pads(p, barsB2, 54);
+    pads(p, barsB2, 39);
     bass(p, barsB2, bassDrive.substr(0, 16) + bassDrive + bassDrive + "R.O.R.O.R.O.R..-", 62);
     leadWithEcho(p, themeB2, 52);
     return p;
@@ -317,7 +317,7 @@ Pattern closingIntro() {
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatOffbeat);
     crash(p, 0, 40);
-    pads(p, barsC, 58, 16);
+    pads(p, barsC, 42, 16);
     bass(p, barsC, "R.....O.....R...", 60);
     arpeggio(p, ChArp, barsC, "0.1.2.3.2.1.0.2.", 40, 1);
     return p;
@@ -326,7 +326,7 @@ Pattern closingIntro() {
 Pattern closingTheme() {
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatOffbeat);
-    pads(p, barsC, 54, 16);
+    pads(p, barsC, 39, 16);
     bass(p, barsC, "R.....O.....R...", 60);
     leadWithEcho(p,
                  "G-5 . . . . . E-5 . . . G-5 . C-6 . . . "
@@ -341,7 +341,7 @@ Pattern closingTheme() {
 Pattern closingThemeTwo() {
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatSixteenths);
-    pads(p, barsC2, 54, 16);
+    pads(p, barsC2, 39, 16);
     bass(p, barsC2, "R.....O.....R.o.", 60);
     leadWithEcho(p,
                  "A-5 . . . . . C-6 . . . A-5 . F-5 . . . "
@@ -361,7 +361,7 @@ Pattern closingBridge() {
     Pattern p = blank();
     drums(p, four("x.....x...x....."), snareHalf, hatSixteenths);
     crash(p, 0, 44);
-    pads(p, barsC3, 56, 16, 12);
+    pads(p, barsC3, 40, 16, 12);
     bass(p, barsC3, "R.....O.....R.O.", 62);
     leadWithEcho(p,
                  "F-6 . . . E-6 . C-6 . . . . . A-5 . . . "
@@ -377,7 +377,7 @@ Pattern closingBridge() {
 Pattern closingTurn() {
     Pattern p = blank();
     drums(p, kickHalf, snareHalf.substr(0, 48) + "........x...5.6.", hatSixteenths);
-    pads(p, barsC4, 56, 16);
+    pads(p, barsC4, 40, 16);
     bass(p, barsC4, std::string("R.....O.....R.O.") + "R.....O.....R.O." + "R.....O.....R.O." + "R.....O.....R.-.",
          56);
     leadWithEcho(p,
