@@ -61,7 +61,7 @@ Envelope envelope(std::vector<EnvelopePoint> points, int sustain, int loopStart 
     return e;
 }
 
-// Kick: a sine falling from 150 Hz to 48 Hz with a short click, slightly saturated for punch. 11025 Hz, 8-bit.
+// Kick: a sine falling from 150 Hz to 48 Hz with a short click, saturated for punch. 11025 Hz, 8-bit.
 InstrumentDraft kick() {
     InstrumentDraft ins;
     ins.name = "kick";
@@ -85,7 +85,7 @@ InstrumentDraft kick() {
     return ins;
 }
 
-// Snare: two damped tones (185 Hz, 330 Hz) under band-passed noise. 16726 Hz, 8-bit.
+// Snare: two damped tones (185 Hz, 330 Hz) under low-passed noise, saturated. 16726 Hz, 8-bit.
 InstrumentDraft snare() {
     InstrumentDraft ins;
     ins.name = "snare";
@@ -111,7 +111,7 @@ InstrumentDraft snare() {
     return ins;
 }
 
-// Closed hi-hat: high-passed noise with a 12 ms decay. 22050 Hz, 8-bit.
+// Closed hi-hat: high-passed noise with a 30 ms decay. 22050 Hz, 8-bit.
 InstrumentDraft hat() {
     InstrumentDraft ins;
     ins.name = "hat";
@@ -229,7 +229,7 @@ InstrumentDraft lead() {
     return ins;
 }
 
-// Bell: a two-operator FM tone (modulator at twice the carrier) whose index falls over 16 cycles of 64
+// Bell: a two-operator FM tone (modulator at twice the carrier) whose index falls over 17 cycles of 64
 // frames; the last cycle loops forward under a decaying envelope. 8-bit.
 InstrumentDraft bell() {
     InstrumentDraft ins;

@@ -9,7 +9,7 @@
 // is only a volume or an effect starts with a dot: ".v32", ".A04".
 //
 // A hit line is one character per row for percussion: "." nothing, "1".."9" the note at volume 7 × digit,
-// "x" the note at full volume; spaces are ignored, so bars can be set apart.
+// "x" the note at its sample's own volume; spaces are ignored, so bars can be set apart.
 #pragma once
 
 #include <string>
