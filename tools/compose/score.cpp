@@ -32,6 +32,7 @@ const std::string hatOffbeat = four("..x...x...x...x.");
 const std::string hatSixteenths = four("4.x.4.x.4.x.4.x.");
 const std::string bassDrive = "R.O.R.O.R.O.R.O.";
 const std::string bassPush = "R.RO.RR.O.R.RO.R";
+const std::string bassWalk = "R.O.5.O.R.O.5.O.";  // theme B: the fifth moves the line on
 
 const std::string themeA =
     "A-4 . . C-5 . . E-5 . A-5 . . G-5 . E-5 . . "
@@ -143,7 +144,7 @@ Pattern themeBFirst() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     crash(p, 0, 48);
-    bass(p, barsB, bassDrive, 64);
+    bass(p, barsB, bassWalk, 64);
     pads(p, barsB, 37);
     leadWithEcho(p, themeB, 60);
     arpeggio(p, ChArp, barsB, "..2...3...2...1.", 38, 1);
@@ -155,7 +156,7 @@ Pattern themeBFirst() {
 Pattern themeBTurn() {
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "x...x...x.x.xxxx", hatSixteenths);
-    bass(p, barsB2, bassDrive, 64);
+    bass(p, barsB2, bassWalk, 64);
     pads(p, barsB2, 37);
     leadWithEcho(p, themeB2, 60);
     counterLine(p, counterB2, 30);
