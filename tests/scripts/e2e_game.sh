@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Plays the real game the way a person would, on a virtual display with the
+# disk audio driver: the intro, the automatic start, the main menu, the options,
+# a new game for two players (arrows, W/A/S/D, the mouse), misses, the game
+# over with its explosion and the return to the menu, the goodbye text and the
+# exit. Checks what is on screen, what reached the sound output, the exit
+# status and that the process is gone.
+#
+# The game runs in real time on a software renderer, so every step waits for
+# what it expects to see (with a generous limit) instead of sleeping blindly.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${keep:-}" ] && cp "$work"/*.png "$keep"/ 2> /dev/null
+  exit 1
+}
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
+"$build/bounzer" > "$work/log.txt" 2>&1 &
+pid=$!
+wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1) || fail "no window titled Bounzer"
+
+# The picture fills the screen with its aspect kept: a 640x480 point (x, y)
+# lands at (x, y) * scale + offset.
+read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+scale=$(awk -v w="$sw" -v h="$sh" 'BEGIN { s = w / 640; if (h / 480 < s) s = h / 480; print s }')
+ox=$(awk -v w="$sw" -v s="$scale" 'BEGIN { printf "%d", (w - 640 * s) / 2 }')
+oy=$(awk -v h="$sh" -v s="$scale" 'BEGIN { printf "%d", (h - 480 * s) / 2 }')
+
+# count NAME X Y W H CONDITION: pixels of a 640x480-space rectangle of a new
+# screenshot that meet an ImageMagick fx condition (r, g, b in 0..1).
+count() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 cond=$6
+  shot=$(($(cat "$work/shots" 2> /dev/null || echo 0) + 1))
+  echo "$shot" > "$work/shots"
+  local file="$work/$(printf '%03d' "$shot")-$name.png"
+  import -window root "$file"
+  local geometry
+  geometry=$(awk -v x="$x" -v y="$y" -v w="$w" -v h="$h" -v s="$scale" -v ox="$ox" -v oy="$oy" \
+    'BEGIN { printf "%dx%d+%d+%d", w * s, h * s, x * s + ox, y * s + oy }')
+  convert "$file" -crop "$geometry" +repage -fx "($cond) ? 1 : 0" -format '%[fx:round(mean * w * h)]' info:
+}
+# waitFor NAME SECONDS MINIMUM X Y W H CONDITION
+waitFor() {
+  local name=$1 seconds=$2 minimum=$3
+  shift 3
+  local deadline=$((SECONDS + seconds)) n
+  while :; do
+    kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for $name"
+    n=$(count "$name" "$@")
+    [ "$n" -ge "$minimum" ] && { echo "seen: $name ($n pixels)"; return 0; }
+    [ $SECONDS -ge $deadline ] && fail "$name not seen within $seconds s (best $n pixels)"
+    sleep 1
+  done
+}
+# The menu takes one Enter per frame: keys go in slowly enough for a slow frame.
+key() {
+  xdotool windowfocus --sync "$wid" 2> /dev/null || true
+  local k
+  for k in "$@"; do
+    xdotool key "$k"
+    sleep 0.5
+  done
+}
+
+white='r > 0.6 && g > 0.6 && b > 0.6'
+grey='r > 0.4 && r < 0.6 && abs(r - g) < 0.04 && abs(g - b) < 0.04'
+blue='b > 0.45 && r < 0.35 && g < 0.35'
+orange='r > 0.75 && g > 0.25 && g < 0.85 && b < 0.35'
+green='g > 0.5 && r < 0.25 && b < 0.25'
+red='r > 0.5 && g < 0.25 && b < 0.25'
+
+# 1. The intro title in the middle, light grey.
+waitFor intro 30 300 220 200 200 100 "$white"
+# 2. Play starts by itself after about 8 s: the arena's bright blue edges.
+waitFor play 60 200 0 0 640 480 "$blue"
+# 3. Enter opens the main menu: the selected line in white, the others grey.
+key Return
+waitFor menu 20 400 40 100 560 240 "$grey"
+# 4. Options: down twice to the options line. The cursor stays on line 2, so
+# up twice to the number of players: three become one, then two.
+key Down Down Return
+sleep 1
+key Up Up Return Return
+# Player 2's controller: mouse -> computer -> arrows -> W/A/S/D.
+key Down Down Return Return Return
+# Down again skips the absent third player and lands on the back line.
+key Down Return
+sleep 0.5
+# 5. Back in the main menu on its options line: up twice and start a game.
+key Up Up Return
+# The score line: player 1 in green, player 2 in red.
+waitFor score-green 30 100 0 0 320 60 "$green"
+waitFor score-red 10 100 320 0 320 60 "$red"
+
+# 6. Both players steer for a while: arrows, W/A/S/D and the mouse.
+xdotool windowfocus --sync "$wid" 2> /dev/null || true
+xdotool keydown Left; sleep 0.6; xdotool keyup Left
+xdotool keydown w; sleep 0.6; xdotool keyup w
+for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
+
+# 7. Nobody defends: misses, then the game over explosion, then the menu.
+waitFor explosion 240 1500 100 60 440 360 "$orange"
+sleep 2
+waitFor menu-again 30 400 40 100 560 240 "$grey"
+
+# 8. The goodbye line is the last of the main menu: up once wraps to it.
+key Up Return
+sleep 4
+waitFor goodbye 30 300 0 0 640 480 "$white"
+
+# 9. Escape during the goodbye ends the program at once, with status 0.
+key Escape
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2> /dev/null && fail "the game did not end within 5 s of Escape"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+
+# 10. Sound: the output holds music throughout and louder moments for effects.
+bytes=$(stat -c %s "$work/out.raw")
+[ "$bytes" -gt $((44100 * 4 * 20)) ] || fail "only $bytes bytes of sound output"
+rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/out.raw" -n stat 2>&1 | awk '/RMS *amplitude/ { print $3 }')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "the sound output is nearly silent (RMS $rms)"
+echo "sound: $bytes bytes, RMS $rms"
+echo "all steps seen; exit status 0"
