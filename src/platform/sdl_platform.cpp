@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "audio/stream.h"
 #include "platform/gl_device.h"
 #include "platform/sdl_audio.h"
 #include "render/graphics_device.h"
@@ -108,8 +109,19 @@ bool SdlPlatform::readBackBuffer(std::vector<uint8_t>& rgba, int& width, int& he
     return ::readBackBuffer(device, rgba, width, height);
 }
 
+namespace {
+
+// The music's mixing thread asks for this; refusal is fine.
+void raiseToTimeCritical()
+{
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+} // namespace
+
 SoundDevice* SdlPlatform::createSoundDevice()
 {
+    raiseMixThreadPriority = raiseToTimeCritical;
     return openSdlSoundDevice();
 }
 

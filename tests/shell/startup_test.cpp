@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/software_sound_device.h"
 #include "audio/sound_device.h"
 #include "game/game_state.h"
 #include "render/graphics_device.h"
@@ -117,6 +118,19 @@ TEST_F(StartUpTest, ShutdownWaitsForTheGameThread)
     EXPECT_EQ(device.callsOf(RecordedCall::BeginScene).size(), device.callsOf(RecordedCall::Present).size());
     EXPECT_GE(device.callsOf(RecordedCall::Present).size(), 3u);
     EXPECT_EQ(device.calls.back().kind, RecordedCall::Present);
+}
+
+TEST_F(StartUpTest, WithASoundDeviceTheMusicStreamOpensQuietly)
+{
+    SoftwareSoundDevice sound;
+    platform.soundToHand = &sound;
+    platform.framesBeforeDestroy = 2;
+    EXPECT_EQ(runProgram(platform), 0);
+    EXPECT_TRUE(boxes().empty()) << boxes().front();
+    EXPECT_TRUE(logged("release sound"));
+    for (const SoftwareSoundBuffer* buffer : sound.buffers)
+        EXPECT_EQ(buffer, nullptr) << "every buffer is released by shutdown";
+    EXPECT_EQ(gameSong, nullptr);
 }
 
 TEST_F(StartUpTest, EscapeDuringGoodbyeEndsTheLoopOnTheKeyItself)
