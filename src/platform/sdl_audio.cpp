@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+
 #include "audio/software_sound_device.h"
 
 namespace {
@@ -9,10 +11,13 @@ namespace {
 SDL_AudioDeviceID openDevice = 0;
 SoftwareSoundDevice* openSoftwareDevice = nullptr;
 bool initialisedAudio = false; // whether this file started SDL's audio subsystem
+std::atomic<AudioOutputObserver> outputObserver{nullptr};
 
 void audioCallback(void* userdata, Uint8* stream, int len) {
     auto* device = static_cast<SoftwareSoundDevice*>(userdata);
     mixSoundDevice(*device, reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
+    if (AudioOutputObserver observer = outputObserver.load(std::memory_order_acquire))
+        observer(reinterpret_cast<const int16_t*>(stream), uint32_t(len) / 4);
 }
 
 } // namespace
@@ -54,4 +59,8 @@ void closeSdlSoundDevice() {
     openSoftwareDevice = nullptr;
     if (initialisedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     initialisedAudio = false;
+}
+
+void observeSdlAudioOutput(AudioOutputObserver observer) {
+    outputObserver.store(observer, std::memory_order_release);
 }

@@ -13,3 +13,9 @@ SoundDevice* openSdlSoundDevice();
 // Stops the callback, then frees the device and every buffer still in it.
 // Callers drop their buffer pointers first. Safe without an open device.
 void closeSdlSoundDevice();
+
+// Called on the audio thread with every block of mixed output, right before it
+// leaves the callback; null (the default) calls nothing. For measuring how
+// soon a sound reaches the output.
+using AudioOutputObserver = void (*)(const int16_t* frames, uint32_t frameCount);
+void observeSdlAudioOutput(AudioOutputObserver observer);
