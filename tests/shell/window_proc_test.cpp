@@ -136,6 +136,25 @@ TEST_F(WindowProcTest, KeySequences)
     }
 }
 
+TEST_F(WindowProcTest, MainRowDigitsChooseTheViewMode)
+{
+    struct Case {
+        uint32_t key;
+        int32_t viewMode; // after the key, starting from mode 2
+    } cases[] = {
+        {Key1, 0}, {Key2, 1}, {Key3, 2}, {Key4, 3},
+        {97, 2}, {98, 2}, {99, 2}, {100, 2}, // the keypad's 1 to 4 are not read
+        {48, 2}, {53, 2},                   // 0 and 5 are no view keys
+    };
+    for (const Case& c : cases) {
+        gameState.viewMode = 2;
+        windowProc(MessageKeyDown, c.key);
+        EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key " << c.key;
+        windowProc(MessageKeyUp, c.key);
+        EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key-up of " << c.key;
+    }
+}
+
 TEST_F(WindowProcTest, EscapeLeavesScoresAndBallAlone)
 {
     gameState.menuLevel = MenuPlay;
