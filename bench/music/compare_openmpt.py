@@ -3,9 +3,11 @@
 
 For each file: the length of one pass of the song (bounzer-xm's own pass end
 against openmpt123's song end of subsong 0), the overall level ratio, and the
-per-second loudness (RMS of each second, both channels) after scaling by the
-overall ratio: the median and the 90th percentile of the per-second deviation,
-counted over seconds louder than -50 dBFS.
+loudness (RMS of both channels) of each second and of each five seconds after
+scaling by the overall ratio: the median and the 90th percentile of the
+deviation over windows that are not silent. Ticks are whole frames here, so
+events drift against openmpt123 by a few milliseconds; the five-second figure
+is less sensitive to that.
 
 usage: compare_openmpt.py BUILD_DIR FILE.xm...
 """
@@ -25,9 +27,21 @@ def read_wav(path):
         return w.readframes(w.getnframes())
 
 
-def per_second_rms(pcm):
-    step = RATE * 4
+def window_rms(pcm, seconds):
+    step = RATE * 4 * seconds
     return [audioop.rms(pcm[i:i + step], 2) for i in range(0, len(pcm) - step + 1, step)]
+
+
+def deviations(a, b, seconds, ratio):
+    """Sorted |ours / (theirs * ratio) - 1| over windows of that many seconds that are not silent."""
+    ra, rb = window_rms(a, seconds), window_rms(b, seconds)
+    return sorted(abs(x / (y * ratio) - 1) for x, y in zip(ra, rb) if y > 100 and x > 100)
+
+
+def summary(values):
+    if not values:
+        return "n/a"
+    return f"median {100 * values[len(values) // 2]:.1f} %, 90th percentile {100 * values[int(len(values) * 0.9)]:.1f} %"
 
 
 def compare(build, path, work):
@@ -40,18 +54,13 @@ def compare(build, path, work):
     os.replace(path + ".wav", theirs)
     a, b = read_wav(ours), read_wav(theirs)
     seconds_a, seconds_b = len(a) / 4 / RATE, len(b) / 4 / RATE
-    ra, rb = per_second_rms(a), per_second_rms(b)
-    n = min(len(ra), len(rb))
-    total_a = audioop.rms(a[:n * RATE * 4], 2)
-    total_b = audioop.rms(b[:n * RATE * 4], 2)
-    ratio = total_a / total_b if total_b else float("nan")
-    deviations = sorted(abs(x / (y * ratio) - 1) for x, y in zip(ra[:n], rb[:n]) if y > 100 and x > 100)
-    median = deviations[len(deviations) // 2] if deviations else float("nan")
-    p90 = deviations[int(len(deviations) * 0.9)] if deviations else float("nan")
+    n = min(len(a), len(b)) // (RATE * 4) * RATE * 4
+    a, b = a[:n], b[:n]
+    total_b = audioop.rms(b, 2)
+    ratio = audioop.rms(a, 2) / total_b if total_b else float("nan")
     print(f"{os.path.basename(path)}: length {seconds_a:.2f} s vs {seconds_b:.2f} s "
-          f"({100 * (seconds_a / seconds_b - 1):+.2f} %), level ratio {ratio:.3f}, "
-          f"per-second loudness deviation median {100 * median:.1f} %, 90th percentile {100 * p90:.1f} % "
-          f"over {len(deviations)} s")
+          f"({100 * (seconds_a / seconds_b - 1):+.2f} %), level ratio {ratio:.3f}; loudness deviation "
+          f"per second: {summary(deviations(a, b, 1, ratio))}; per 5 s: {summary(deviations(a, b, 5, ratio))}")
 
 
 def main():
