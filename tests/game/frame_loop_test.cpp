@@ -113,11 +113,15 @@ TEST_F(FrameLoopTest, FrameClearsDrawsAndPresents)
 
 TEST_F(FrameLoopTest, FailedBeginSceneDropsTheFrame)
 {
+    gameState.ballVelocity = {0.0005f, 0.0f, 0.0f};
+    const float cameraDistance = gameState.cameraDistance;
     device.failBeginScene = true;
     platform.now = 5000;
     runFrame();
     EXPECT_EQ(device.summary(), "Clear BeginScene");
     EXPECT_EQ(gameState.frameMs, 64) << "the time step is still taken";
+    EXPECT_EQ(gameState.ballPosition.x, 0.0f) << "the rules wait for a frame that draws";
+    EXPECT_EQ(gameState.cameraDistance, cameraDistance) << "no camera easing in a dropped frame";
 
     device.failBeginScene = false;
     device.calls.clear();
@@ -125,6 +129,7 @@ TEST_F(FrameLoopTest, FailedBeginSceneDropsTheFrame)
     runFrame();
     EXPECT_EQ(device.callsOf(RecordedCall::Present).size(), 1u) << "the next frame draws again";
     EXPECT_EQ(gameState.frameMs, 16);
+    EXPECT_GT(gameState.ballPosition.x, 0.0f);
 }
 
 TEST_F(FrameLoopTest, GameThreadEndsOnQuitAndWakesTheMainLoop)
