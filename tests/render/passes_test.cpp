@@ -384,6 +384,54 @@ TEST_F(Passes, DuringTheExplosionNeitherBallNorReflectionsButTheParticles)
         EXPECT_EQ(std::memcmp(&c.matrix, &identityMatrix, sizeof(Matrix)), 0);
 }
 
+TEST_F(Passes, ACatchShrinksTheOwnersLaterPaddlesOnly)
+{
+    // The item sits on the +x paddle; walls 0 and 1 both belong to player 0.
+    gameState.bonusPosition = {1.0f, 0.0f, 0.0f};
+    gameState.bonusType = 0; // small paddles
+    drawPaddlesPass();
+    const std::vector<RecordedCall> world = worldTransforms();
+    ASSERT_EQ(world.size(), 6u);
+    EXPECT_EQ(world[0].matrix._22, 0.3f) << "the catching paddle keeps the size read before the catch";
+    EXPECT_EQ(world[1].matrix._22, 0.15f) << "the owner's next paddle is small";
+    EXPECT_EQ(world[2].matrix._11, 0.3f) << "other players keep theirs";
+    EXPECT_EQ(gameState.playerSize[0], 0.15f);
+}
+
+// Notes the menu level at every draw, to see what a step changed before or after it.
+struct LevelAtDrawDevice : RecordingDevice {
+    std::vector<int8_t> levels;
+    void drawPrimitiveUp(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) override
+    {
+        levels.push_back(gameState.menuLevel.load());
+        RecordingDevice::drawPrimitiveUp(type, count, vertices, stride);
+    }
+};
+
+TEST_F(Passes, TheExplosionsLastFrameDrawsItThenReturnsToTheMainMenu)
+{
+    LevelAtDrawDevice levelDevice;
+    graphicsDevice = &levelDevice;
+    gameState.menuLevel = MenuPlay;
+    gameState.frameMs = 64;
+    gameState.gameOverTimer = 3.99f; // 64 ms push it past 4
+    drawPointsPass();
+    const std::vector<std::string> got = text.lines(levelDevice.calls);
+    const std::vector<std::string> draws = {
+        "Draw PointList 1024 x12 starField",
+        "Draw PointList 2048 x12 explosion",
+        "Draw PointList 128 x12 sparks+0",
+        "Draw PointList 128 x12 sparks+128",
+    };
+    std::vector<std::string> drawn;
+    for (const std::string& line : got)
+        if (line.rfind("Draw", 0) == 0)
+            drawn.push_back(line);
+    EXPECT_EQ(drawn, draws);
+    EXPECT_EQ(levelDevice.levels, (std::vector<int8_t>{MenuPlay, MenuPlay, MenuMain, MenuMain}));
+    EXPECT_EQ(gameState.menuLevel.load(), MenuMain);
+}
+
 TEST_F(Passes, ClosingStatesLeaveNoTextureForTheNextArena)
 {
     setClosingStates();
