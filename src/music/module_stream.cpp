@@ -1,9 +1,9 @@
 #include "music/module_stream.h"
 
-#include "data/module_data.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "data/module_data.h"
 
 namespace {
 
@@ -35,9 +35,12 @@ int32_t memorySeek(int32_t, int32_t offset, uint8_t mode) {
   // 64-bit arithmetic: a 32-bit sum could overflow; anything below 0 or past the end lands at the end,
   // as an unsigned 32-bit comparison against the size would put it.
   int64_t position = modulePosition;
-  if (mode == SeekStart) position = offset;
-  else if (mode == SeekCurrent) position = position + offset;
-  else if (mode == SeekEnd) position = int64_t{sourceSize} + offset;
+  if (mode == SeekStart)
+    position = offset;
+  else if (mode == SeekCurrent)
+    position = position + offset;
+  else if (mode == SeekEnd)
+    position = int64_t{sourceSize} + offset;
   if (position < 0 || position > sourceSize) position = sourceSize;
   modulePosition = static_cast<int32_t>(position);
   return 1;

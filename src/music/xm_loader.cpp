@@ -10,16 +10,16 @@
 namespace {
 
 // Limits of what we accept beyond those in song.h.
-constexpr int maxPatterns = 256;            // order entries are bytes: later patterns are unreachable
-constexpr int maxInstruments = 128;         // cell instrument numbers above 128 are read as none
-constexpr int maxEnvelopeValue = 64;        // the player's envelope levels are value * 65536 in 32 bits
-constexpr int64_t maxSourceBytes = 1 << 30; // stream positions are 32-bit; no module comes near this
+constexpr int maxPatterns = 256;             // order entries are bytes: later patterns are unreachable
+constexpr int maxInstruments = 128;          // cell instrument numbers above 128 are read as none
+constexpr int maxEnvelopeValue = 64;         // the player's envelope levels are value * 65536 in 32 bits
+constexpr int64_t maxSourceBytes = 1 << 30;  // stream positions are 32-bit; no module comes near this
 // Allocation budget: patterns of packed size 0 cost nothing in the file (at most 256 * 256 * 32 cells, 10 MiB),
 // sample data costs twice its stored size plus guard frames; anything beyond this is a hostile header.
 constexpr int64_t baseAllocationBytes = 32 << 20;
 constexpr int64_t allocationBytesPerSourceByte = 4;
 
-constexpr int fileHeaderBytes = 80;       // offsets 0..79 before the order table
+constexpr int fileHeaderBytes = 80;  // offsets 0..79 before the order table
 constexpr int patternHeaderBytes = 9;
 constexpr int instrumentHeadBytes = 29;   // size, name, type, sample count
 constexpr int instrumentBodyBytes = 212;  // sample header size, note samples, envelopes, 16 bytes of settings
@@ -32,8 +32,8 @@ uint32_t le32(const uint8_t* bytes) { return uint32_t{le16(bytes)} | uint32_t{le
 struct Loader {
   ModuleStream* stream;
   int64_t sourceSize;
-  int64_t budget;      // bytes that may still be allocated
-  const char* error;   // first refusal
+  int64_t budget;     // bytes that may still be allocated
+  const char* error;  // first refusal
 };
 
 bool fail(Loader& loader, const char* reason) {
@@ -47,9 +47,7 @@ bool readBytes(Loader& loader, void* destination, uint32_t count, const char* tr
   return true;
 }
 
-bool readByte(Loader& loader, uint8_t& value, const char* truncated) {
-  return readBytes(loader, &value, 1, truncated);
-}
+bool readByte(Loader& loader, uint8_t& value, const char* truncated) { return readBytes(loader, &value, 1, truncated); }
 
 int64_t position(Loader& loader) { return streamTell(loader.stream); }
 
@@ -220,9 +218,8 @@ bool readInstrumentBody(Loader& loader, Instrument& instrument) {
   instrument.fadeout = static_cast<uint16_t>(le16(settings + 14) * 2);
   if (instrument.volumePointCount < 2) instrument.volumeEnvelopeFlags = 0;
   if (instrument.panningPointCount < 2) instrument.panningEnvelopeFlags = 0;
-  return checkEnvelope(loader, instrument.volumeEnvelope, instrument.volumePointCount,
-                       instrument.volumeEnvelopeFlags, instrument.volumeSustain, instrument.volumeLoopStart,
-                       instrument.volumeLoopEnd) &&
+  return checkEnvelope(loader, instrument.volumeEnvelope, instrument.volumePointCount, instrument.volumeEnvelopeFlags,
+                       instrument.volumeSustain, instrument.volumeLoopStart, instrument.volumeLoopEnd) &&
          checkEnvelope(loader, instrument.panningEnvelope, instrument.panningPointCount,
                        instrument.panningEnvelopeFlags, instrument.panningSustain, instrument.panningLoopStart,
                        instrument.panningLoopEnd);
@@ -312,8 +309,10 @@ bool readSampleData(Loader& loader, Sample& sample) {
     sample.bits = 16;
   }
   int32_t guard = sample.loopStart + sample.loopLength;
-  if (sample.loopType == LoopForward) sample.data[guard] = sample.data[sample.loopStart];
-  else if (sample.loopType == LoopBidirectional) sample.data[guard] = sample.data[guard - 1];
+  if (sample.loopType == LoopForward)
+    sample.data[guard] = sample.data[sample.loopStart];
+  else if (sample.loopType == LoopBidirectional)
+    sample.data[guard] = sample.data[guard - 1];
   return true;
 }
 
@@ -342,7 +341,8 @@ bool readInstrument(Loader& loader, Instrument& instrument) {
     if (!readSampleHeader(loader, *sample, storedBytes)) return false;
     // The data of every sample so far follows the remaining headers.
     dataBytes += storedBytes;
-    if (dataBytes > loader.sourceSize - position(loader)) return fail(loader, "sample data runs past the end of the file");
+    if (dataBytes > loader.sourceSize - position(loader))
+      return fail(loader, "sample data runs past the end of the file");
   }
   for (int s = sampleCount; s < maxSamplesPerInstrument; ++s) instrument.samples[s] = &emptySample;
   for (int s = 0; s < sampleCount; ++s)

@@ -1,9 +1,9 @@
+#include "music/module_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "music/module_stream.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "music/xm_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 
 #include "data/module_data.h"
 #include "music/player.h"
-#include "music/xm_loader.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -221,7 +222,8 @@ TEST(XmLoader, DecodesDeltasAndPlacesGuardFrames) {
     ASSERT_EQ(loaded.length, frames) << c.name;
     ASSERT_EQ(static_cast<int32_t>(c.expected.size()), frames + 1) << c.name;
     for (int32_t i = 0; i <= frames; ++i) EXPECT_EQ(loaded.data[i], c.expected[i]) << c.name << " frame " << i;
-    for (int32_t i = frames + 1; i < frames + sampleGuardFrames; ++i) EXPECT_EQ(loaded.data[i], 0) << c.name << " " << i;
+    for (int32_t i = frames + 1; i < frames + sampleGuardFrames; ++i)
+      EXPECT_EQ(loaded.data[i], 0) << c.name << " " << i;
   }
 }
 
@@ -305,8 +307,7 @@ TEST(XmLoader, RefusesHostileFiles) {
       {"song length above 256", [](XmSong& s) { s.songLength = 257; }},
       {"more than 256 patterns", [](XmSong& s) { s.patternCount = 257; }},
       {"more than 128 instruments", [](XmSong& s) { s.instrumentCount = 129; }},
-      {"instrument of more than 16 samples",
-       [](XmSong& s) { s.instruments[0].samples.resize(17, XmSample{}); }},
+      {"instrument of more than 16 samples", [](XmSong& s) { s.instruments[0].samples.resize(17, XmSample{}); }},
       {"pattern without rows", [](XmSong& s) { s.patterns[0].rows = 0; }},
       {"pattern of more than 256 rows", [](XmSong& s) { s.patterns[0].rows = 257; }},
       {"header size points past the end of the file", [](XmSong& s) { s.headerSize = 0x7FFFFFF0; }},
@@ -317,17 +318,28 @@ TEST(XmLoader, RefusesHostileFiles) {
          s.instruments[0].panning.flags = 0;
        }},
       {"envelope sustain point beyond its points",
-       [](XmSong& s) { s.instruments[0].volume.flags = EnvelopeOn | EnvelopeSustain, s.instruments[0].volume.sustain = 3; }},
+       [](XmSong& s) {
+         s.instruments[0].volume.flags = EnvelopeOn | EnvelopeSustain, s.instruments[0].volume.sustain = 3;
+       }},
       {"envelope loop point beyond its points",
-       [](XmSong& s) { s.instruments[0].panning.flags = EnvelopeOn | EnvelopeLoop, s.instruments[0].panning.loopEnd = 5; }},
+       [](XmSong& s) {
+         s.instruments[0].panning.flags = EnvelopeOn | EnvelopeLoop, s.instruments[0].panning.loopEnd = 5;
+       }},
       {"envelope loop point beyond its points",
-       [](XmSong& s) { s.instruments[0].volume.flags = EnvelopeOn | EnvelopeLoop, s.instruments[0].volume.loopStart = 12; }},
-      {"envelope times go backwards", [](XmSong& s) { s.instruments[0].volume.points[2] = 0xFFFF; s.instruments[0].volume.points[6] = 3; s.instruments[0].volume.pointCount = 4; }},
+       [](XmSong& s) {
+         s.instruments[0].volume.flags = EnvelopeOn | EnvelopeLoop, s.instruments[0].volume.loopStart = 12;
+       }},
+      {"envelope times go backwards",
+       [](XmSong& s) {
+         s.instruments[0].volume.points[2] = 0xFFFF;
+         s.instruments[0].volume.points[6] = 3;
+         s.instruments[0].volume.pointCount = 4;
+       }},
       {"envelope value above 64", [](XmSong& s) { s.instruments[0].panning.points[3] = 65; }},
       {"sample longer than the file", [](XmSong& s) { s.instruments[0].samples[0].length = 0xFFFFFFFF; }},
-      {"sample data runs past the end of the file",
-       [](XmSong& s) { s.instruments[0].samples[0].length = 600; }},
-      {"file ends inside pattern data", [](XmSong& s) {
+      {"sample data runs past the end of the file", [](XmSong& s) { s.instruments[0].samples[0].length = 600; }},
+      {"file ends inside pattern data",
+       [](XmSong& s) {
          s.instruments.clear();
          s.patterns[0].packed = std::vector<uint8_t>{0x81};
        }},
@@ -465,8 +477,9 @@ TEST(XmLoader, TheEmbeddedModuleLoadsUntouchedByTheGuards) {
         ASSERT_EQ(loaded.data[f], static_cast<int16_t>(sum)) << "instrument " << i << " frame " << f;
       }
       int32_t guard = loopStart + loopLength;
-      int16_t expectedGuard = loopType == LoopForward ? loaded.data[loopStart]
-                              : loopType == LoopBidirectional ? loaded.data[guard - 1] : int16_t{0};
+      int16_t expectedGuard = loopType == LoopForward         ? loaded.data[loopStart]
+                              : loopType == LoopBidirectional ? loaded.data[guard - 1]
+                                                              : int16_t{0};
       EXPECT_EQ(loaded.data[guard], expectedGuard) << "instrument " << i;
       data += sixteen ? 2 * static_cast<size_t>(frames) : static_cast<size_t>(frames);
       ++checkedSamples;

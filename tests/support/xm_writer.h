@@ -16,21 +16,21 @@ struct XmCell {
 
 struct XmPattern {
   uint16_t rows = 64;
-  std::vector<XmCell> cells;                  // rows * channels, row by row; empty: packed size 0
-  std::optional<std::vector<uint8_t>> packed; // written as the packed data instead of packing cells
-  std::optional<uint16_t> packedSize;         // overrides the packed data size field
+  std::vector<XmCell> cells;                   // rows * channels, row by row; empty: packed size 0
+  std::optional<std::vector<uint8_t>> packed;  // written as the packed data instead of packing cells
+  std::optional<uint16_t> packedSize;          // overrides the packed data size field
 };
 
 struct XmSample {
-  uint32_t length = 0;         // bytes, as in the file
-  uint32_t loopStart = 0;      // bytes
-  uint32_t loopLength = 0;     // bytes
+  uint32_t length = 0;      // bytes, as in the file
+  uint32_t loopStart = 0;   // bytes
+  uint32_t loopLength = 0;  // bytes
   uint8_t volume = 64;
   int8_t finetune = 0;
-  uint8_t type = 0;            // bits 0-1 loop kind, bit 4 16-bit
+  uint8_t type = 0;  // bits 0-1 loop kind, bit 4 16-bit
   uint8_t panning = 128;
   int8_t relativeNote = 0;
-  std::vector<uint8_t> data;   // stored bytes (delta-coded), written after the headers
+  std::vector<uint8_t> data;  // stored bytes (delta-coded), written after the headers
 };
 
 struct XmEnvelope {

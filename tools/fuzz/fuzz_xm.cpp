@@ -43,7 +43,8 @@ void checkSong(const Song& song) {
       require((sample->loopType & (LoopForward | LoopBidirectional)) == 0 || sample->loopLength > 0);
       require((sample->data == nullptr) == (sample->length == 0));
       uint32_t sum = 0;
-      for (int32_t f = 0; f < sample->length + (sample->length > 0 ? sampleGuardFrames : 0); ++f) sum += static_cast<uint16_t>(sample->data[f]);
+      for (int32_t f = 0; f < sample->length + (sample->length > 0 ? sampleGuardFrames : 0); ++f)
+        sum += static_cast<uint16_t>(sample->data[f]);
       sink = sink + static_cast<int>(sum & 0xFF);
     }
   }

@@ -8,10 +8,14 @@ namespace {
 
 const char* loopName(uint8_t loopType) {
   switch (loopType) {
-    case LoopForward: return "forward";
-    case LoopBidirectional: return "bidirectional";
-    case LoopNone: return "none";
-    default: return "?";
+    case LoopForward:
+      return "forward";
+    case LoopBidirectional:
+      return "bidirectional";
+    case LoopNone:
+      return "none";
+    default:
+      return "?";
   }
 }
 
@@ -50,15 +54,15 @@ void printSong(const Song& song) {
     if (instrument.sampleCount == 0) continue;
     printEnvelope("volume", instrument.volumeEnvelope, instrument.volumePointCount, instrument.volumeEnvelopeFlags,
                   instrument.volumeSustain, instrument.volumeLoopStart, instrument.volumeLoopEnd);
-    printEnvelope("panning", instrument.panningEnvelope, instrument.panningPointCount,
-                  instrument.panningEnvelopeFlags, instrument.panningSustain, instrument.panningLoopStart,
-                  instrument.panningLoopEnd);
+    printEnvelope("panning", instrument.panningEnvelope, instrument.panningPointCount, instrument.panningEnvelopeFlags,
+                  instrument.panningSustain, instrument.panningLoopStart, instrument.panningLoopEnd);
     for (int s = 0; s < instrument.sampleCount; ++s) {
       const Sample& sample = *instrument.samples[s];
-      std::printf("  sample %d: %d frames, %d bits stored, loop %s start %d length %d, volume %d, finetune %d, "
-                  "panning %d, relative note %d\n",
-                  s, sample.length, sample.storedBits, loopName(sample.loopType), sample.loopStart, sample.loopLength,
-                  sample.volume, sample.finetune, sample.panning, sample.relativeNote);
+      std::printf(
+          "  sample %d: %d frames, %d bits stored, loop %s start %d length %d, volume %d, finetune %d, "
+          "panning %d, relative note %d\n",
+          s, sample.length, sample.storedBits, loopName(sample.loopType), sample.loopStart, sample.loopLength,
+          sample.volume, sample.finetune, sample.panning, sample.relativeNote);
     }
   }
 }
