@@ -192,7 +192,7 @@ TEST_F(Passes, ArenaPassLightsFromTheBallAndWritesTheWholeMaterial)
     EXPECT_EQ(lights[0].light.position.y, -0.5f);
     EXPECT_EQ(lights[0].light.position.z, 0.75f);
     EXPECT_EQ(lights[0].light.range, 2.0f);
-    const RecordedCall& first = device.callsOf(RecordedCall::SetMaterial)[0];
+    const RecordedCall first = device.callsOf(RecordedCall::SetMaterial)[0];
     EXPECT_EQ(first.material.specular.r, 0.5f);
     EXPECT_EQ(first.material.specular.g, 1.0f);
     EXPECT_EQ(first.material.specular.b, 1.0f);
