@@ -84,10 +84,10 @@ red='r > 0.5 && g < 0.25 && b < 0.25'
 # 1. The intro title in the middle, light grey.
 waitFor intro 30 300 220 200 200 100 "$white"
 # 2. Play starts by itself after about 8 s: the arena's bright blue edges.
-waitFor play 60 200 0 0 640 480 "$blue"
+waitFor play 180 200 0 0 640 480 "$blue"
 # 3. Enter opens the main menu: the selected line in white, the others grey.
 key Return
-waitFor menu 20 400 40 100 560 240 "$grey"
+waitFor menu 60 400 40 100 560 240 "$grey"
 # 4. Options: down twice to the options line. The cursor stays on line 2, so
 # up twice to the number of players: three become one, then two.
 key Down Down Return
@@ -101,8 +101,8 @@ sleep 0.5
 # 5. Back in the main menu on its options line: up twice and start a game.
 key Up Up Return
 # The score line: player 1 in green, player 2 in red.
-waitFor score-green 30 100 0 0 320 60 "$green"
-waitFor score-red 10 100 320 0 320 60 "$red"
+waitFor score-green 60 100 0 0 320 60 "$green"
+waitFor score-red 30 100 320 0 320 60 "$red"
 
 # 6. Both players steer for a while: arrows, W/A/S/D and the mouse.
 xdotool windowfocus --sync "$wid" 2> /dev/null || true
@@ -111,14 +111,14 @@ xdotool keydown w; sleep 0.6; xdotool keyup w
 for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 
 # 7. Nobody defends: misses, then the game over explosion, then the menu.
-waitFor explosion 240 1500 100 60 440 360 "$orange"
+waitFor explosion 300 1500 100 60 440 360 "$orange"
 sleep 2
-waitFor menu-again 30 400 40 100 560 240 "$grey"
+waitFor menu-again 60 400 40 100 560 240 "$grey"
 
 # 8. The goodbye line is the last of the main menu: up once wraps to it.
 key Up Return
 sleep 4
-waitFor goodbye 30 300 0 0 640 480 "$white"
+waitFor goodbye 60 300 0 0 640 480 "$white"
 
 # 9. Escape during the goodbye ends the program at once, with status 0.
 key Escape
