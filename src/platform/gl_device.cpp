@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@ GlTexture* glTexture(Texture* texture) { return reinterpret_cast<GlTexture*>(tex
 constexpr float framePeriodMs = 1000.0f / 60.0f;
 constexpr size_t streamCapacity = 4u << 20; // bytes; a frame uses some tens of kilobytes
 constexpr float pointSizeMin = 1.0f;
+constexpr uint32_t maxPrimitives = 1u << 20;
 
 int formatIndex(VertexFormat format)
 {
@@ -127,8 +129,10 @@ public:
     int backHeight = 480;
     bool pacing = false;        // present waits out the rest of a 1/60 s frame
     bool checkVsync = false;    // watch the first presents to see whether swapping waits
+    static constexpr int vsyncSamples = 31;
     int presentCount = 0;
-    std::chrono::steady_clock::time_point firstPresent;
+    float swapIntervals[vsyncSamples] = {}; // ms between the first presents
+    std::chrono::steady_clock::time_point lastSwap;
     std::chrono::steady_clock::time_point lastPresent;
 
     bool drawingThreadKnown = false;
@@ -707,7 +711,8 @@ bool GlDevice::stream(const void* vertices, uint32_t count, uint32_t stride, GLi
 
 void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
 {
-    if (!vertices || primitiveCount == 0 || stride < formatSize[format])
+    // The cap keeps the vertex count and the byte size far from overflowing.
+    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives || stride < formatSize[format])
         return;
     GLenum mode;
     uint32_t count;
@@ -771,15 +776,16 @@ bool GlDevice::present()
 
     auto now = std::chrono::steady_clock::now();
     if (checkVsync) {
-        // Swapping that returns at well above any display's rate does not wait for one.
-        if (presentCount == 0) {
-            firstPresent = now;
-        } else if (presentCount == 30) {
-            auto elapsed = std::chrono::duration<float, std::milli>(now - firstPresent).count();
-            pacing = elapsed < 30 * 6.0f;
+        // Swaps that follow each other far faster than any display refreshes
+        // do not wait for one. The median leaves out the slow first frames.
+        if (presentCount > 0 && presentCount <= vsyncSamples)
+            swapIntervals[presentCount - 1] = std::chrono::duration<float, std::milli>(now - lastSwap).count();
+        lastSwap = now;
+        if (++presentCount > vsyncSamples) {
+            std::nth_element(swapIntervals, swapIntervals + vsyncSamples / 2, swapIntervals + vsyncSamples);
+            pacing = swapIntervals[vsyncSamples / 2] < 5.0f;
             checkVsync = false;
         }
-        ++presentCount;
     }
     if (pacing) {
         auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(

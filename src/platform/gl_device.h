@@ -1,18 +1,20 @@
 // The OpenGL 3.3 core backend of the graphics device.
 //
 // The device draws into an offscreen back buffer (a framebuffer object) and
-// present() scales it into the window with its 4:3 aspect kept (black bars).
-// All drawing reproduces the fixed-function meaning documented in
-// render/graphics_device.h with generated shaders, one small program per
-// combination of states actually used.
+// present() scales it into the window with its 4:3 aspect kept (black bars),
+// swaps, and, where swapping does not wait for the display (no vsync, as under
+// Xvfb), sleeps out the rest of a 1/60 s frame. All drawing reproduces the
+// fixed-function meaning documented in render/graphics_device.h with generated
+// shaders, one small program per combination of states actually used,
+// compiled the first time that combination is drawn.
 //
 // Threads: the context is created on the calling thread and released from it
 // before createGlDevice returns. Each operation binds the context to the
-// calling thread when needed. The first thread that calls clear() or
-// beginScene() becomes the drawing thread and keeps the context; from then on
-// only that thread may use the device (readBackBuffer included). Operations on
-// any other thread before that (textures made at start-up) release the context
-// again when they are done.
+// calling thread when needed. The first thread that draws (clear, beginScene,
+// drawPrimitiveUp, present or readBackBuffer) becomes the drawing thread and
+// keeps the context; from then on only that thread may use the device.
+// Texture operations on any thread before that (start-up) release the context
+// again when they are done. State setters never touch GL.
 //
 // Limits: no depth buffer, texture stage 0 only, one light (index 0).
 #pragma once
