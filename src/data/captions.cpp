@@ -36,16 +36,28 @@ constexpr auto title = glyphString("CUBE");
 constexpr auto subtitle = glyphString("RALLY!");
 constexpr auto status = glyphString("ENTER=MENU");
 
-constinit auto mainStart = menuLine("START");
-constinit auto mainView = menuLine("VIEW 1");
-constinit auto mainOptions = menuLine("OPTIONS");
-constinit auto mainQuit = menuLine("BYE");
+// The menu lines as they start; the menu rewrites copies of them.
+constexpr auto mainStartImage = menuLine("START");
+constexpr auto mainViewImage = menuLine("VIEW 1");
+constexpr auto mainOptionsImage = menuLine("OPTIONS");
+constexpr auto mainQuitImage = menuLine("BYE");
 
-constinit auto optionsPlayers = menuLine("3 PLAYERS");
-constinit auto optionsPlayer1 = menuLine("PLAYER 1 ^");
-constinit auto optionsPlayer2 = menuLine("PLAYER 2 @");
-constinit auto optionsPlayer3 = menuLine("PLAYER 3 #");
-constinit auto optionsBack = menuLine("BACK");
+constexpr auto optionsPlayersImage = menuLine("3 PLAYERS");
+constexpr auto optionsPlayer1Image = menuLine("PLAYER 1 ^");
+constexpr auto optionsPlayer2Image = menuLine("PLAYER 2 @");
+constexpr auto optionsPlayer3Image = menuLine("PLAYER 3 #");
+constexpr auto optionsBackImage = menuLine("BACK");
+
+constinit auto mainStart = mainStartImage;
+constinit auto mainView = mainViewImage;
+constinit auto mainOptions = mainOptionsImage;
+constinit auto mainQuit = mainQuitImage;
+
+constinit auto optionsPlayers = optionsPlayersImage;
+constinit auto optionsPlayer1 = optionsPlayer1Image;
+constinit auto optionsPlayer2 = optionsPlayer2Image;
+constinit auto optionsPlayer3 = optionsPlayer3Image;
+constinit auto optionsBack = optionsBackImage;
 
 constexpr auto bonusSmall = glyphString("SMALLER!");
 constexpr auto bonusFaster = glyphString("FASTER");
@@ -158,3 +170,16 @@ constinit const uint8_t* const bonusCaptions[5] = {bonusSmall.data(), bonusFaste
                                                    bonusSlower.data(), bonusPoints.data()};
 
 constinit const uint8_t* const goodbyeText = goodbye.data();
+
+void resetMenuCaptions()
+{
+    mainStart = mainStartImage;
+    mainView = mainViewImage;
+    mainOptions = mainOptionsImage;
+    mainQuit = mainQuitImage;
+    optionsPlayers = optionsPlayersImage;
+    optionsPlayer1 = optionsPlayer1Image;
+    optionsPlayer2 = optionsPlayer2Image;
+    optionsPlayer3 = optionsPlayer3Image;
+    optionsBack = optionsBackImage;
+}

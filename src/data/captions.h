@@ -59,6 +59,10 @@ constexpr int mainViewDigitAt = 6;     // last glyph of main line 1: digit viewM
 constexpr int optionsCountDigitAt = 1; // first glyph of options line 0: digit playerCount
 constexpr int optionsControllerAt = 10; // last glyph of options lines 1-3: controller symbol
 
+// Puts the menu lines back as they start (tests, and a fresh start of the
+// program). Not while the menu may be drawn or a key may change the view mode.
+void resetMenuCaptions();
+
 // One caption per power-up type: small paddles (8 glyphs), faster ball (6),
 // large paddles (6), slower ball (6), ten points (4).
 extern const uint8_t* const bonusCaptions[5];

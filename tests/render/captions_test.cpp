@@ -92,6 +92,7 @@ TEST(Captions, MenuLinesHaveTheirCountsAndLeadingBytes)
 
 TEST(Captions, MenuLinesStartWithTheStartStateWritten)
 {
+    resetMenuCaptions(); // other tests rewrite them
     GameState state;
     EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt], glyphDigit0 + 1 + state.viewMode.load());
     EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt + 1], glyphEnd);

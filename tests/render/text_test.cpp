@@ -47,11 +47,7 @@ class TextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int t = 0; t < 2; ++t) {
-            uint8_t* const* lines = t == 0 ? mainMenuCaptions : optionsMenuCaptions;
-            for (int i = 0; lines[i] != nullptr; ++i)
-                std::memcpy(savedLines[t][i], lines[i], sizeof savedLines[t][i]);
-        }
+        resetMenuCaptions();
         resetGameState(gameState);
         // Textures live on a device that outlasts every test; the calls of
         // each test go to a fresh recorder.
@@ -67,11 +63,7 @@ protected:
     void TearDown() override
     {
         graphicsDevice = nullptr;
-        for (int t = 0; t < 2; ++t) {
-            uint8_t* const* lines = t == 0 ? mainMenuCaptions : optionsMenuCaptions;
-            for (int i = 0; lines[i] != nullptr; ++i)
-                std::memcpy(lines[i], savedLines[t][i], sizeof savedLines[t][i]);
-        }
+        resetMenuCaptions();
         resetGameState(gameState);
     }
 
@@ -101,7 +93,6 @@ protected:
 
     RecordingDevice device;
     std::map<const Texture*, int> glyphOfTexture;
-    uint8_t savedLines[2][6][16]{};
 };
 
 TEST_F(TextTest, DrawTextPlacesEachGlyphAndResetsTheMatrix)
