@@ -286,6 +286,7 @@ TEST_F(TextTest, StartingAGameHandsTheWallsToThePlayers)
         EXPECT_EQ(gameState.menuLevel.load(), MenuPlay);
         EXPECT_FLOAT_EQ(gameState.menuZoom.load(), 16.0f * 0.98f * 0.98f * 0.98f * 0.98f);
         EXPECT_EQ(gameState.playerScore[1], 3);
+        EXPECT_GT(gameState.ballVelocity.x, 0.0f); // the start velocity again
         for (int w = 0; w < wallCount; ++w)
             EXPECT_EQ(gameState.paddleAssign[w].controller, c.controllers[w]) << c.players << " wall " << w;
     }
@@ -401,7 +402,8 @@ TEST_F(TextTest, AtDistanceTwoOnlyThePowerUpCaptionIsDrawn)
     EXPECT_EQ(findText(all, "^0000"), nullptr);
     const DrawnText* caption = findText(all, "FASTER");
     ASSERT_NE(caption, nullptr);
-    const float t = gameState.bonusMessageTime; // drawn at its new age
+    const float t = 16.0f / 2048.0f; // aged by the frame before it is drawn
+    EXPECT_FLOAT_EQ(gameState.bonusMessageTime, t);
     EXPECT_EQ(caption->colour, 0x00C00000u);
     EXPECT_FLOAT_EQ(caption->glyphs[0].x, -0.4f);
     EXPECT_FLOAT_EQ(caption->glyphs[1].x, -0.4f + 0.25f * t);
