@@ -7,7 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 if ! command -v clang++ >/dev/null; then
-  apt-get install -y clang >/dev/null
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y clang libclang-rt-14-dev >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y clang >/dev/null
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOUNZER_FUZZ=ON \
   -DBOUNZER_TESTS=OFF -DBOUNZER_BENCH=OFF >/dev/null
