@@ -32,13 +32,19 @@ enum BonusType {
     BonusTenPoints = 4,
 };
 
+// One frame of straight flight.
+void advance(Vector3& position, const Vector3& velocity, float frameMs)
+{
+    position.x += frameMs * velocity.x;
+    position.y += frameMs * velocity.y;
+    position.z += frameMs * velocity.z;
+}
+
 void stepParticles(Vector3* position, Vector3* velocity, int count)
 {
     const float frameMs = float(gameState.frameMs);
     for (int i = 0; i < count; ++i) {
-        position[i].x += frameMs * velocity[i].x;
-        position[i].y += frameMs * velocity[i].y;
-        position[i].z += frameMs * velocity[i].z;
+        advance(position[i], velocity[i], frameMs);
         velocity[i].y -= frameMs * gravity;
     }
 }
@@ -120,10 +126,7 @@ void relaxPaddleSizes()
 void stepBonus()
 {
     GameState& g = gameState;
-    const float frameMs = float(g.frameMs);
-    g.bonusPosition.x += frameMs * g.bonusVelocity.x;
-    g.bonusPosition.y += frameMs * g.bonusVelocity.y;
-    g.bonusPosition.z += frameMs * g.bonusVelocity.z;
+    advance(g.bonusPosition, g.bonusVelocity, float(g.frameMs));
     const double d = vectorDot(g.bonusPosition, g.bonusPosition);
     if (d > relaunchSquaredDistance || d == 0.0 || std::isnan(d))
         launchBonus();
