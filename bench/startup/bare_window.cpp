@@ -1,8 +1,11 @@
 // The least a program can do to show a first frame: SDL, a hidden 640x480
 // window, an OpenGL 3.3 core context, one clear and one swap. The start-up
-// bench holds the game's own start-up against this.
+// bench holds the game's own start-up against this. It says so on its standard
+// output once the frame is presented.
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
+
+#include <cstdio>
 
 int main(int, char**)
 {
@@ -22,6 +25,8 @@ int main(int, char**)
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
     glFinish();
+    std::puts("presented");
+    std::fflush(stdout);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

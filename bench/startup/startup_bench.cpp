@@ -1,10 +1,14 @@
 // Start-up to the first presented frame: the game's real start-up (effects
 // synthesised, module loaded, music ring pre-filled, scene built, one frame
 // drawn and presented, through bounzer-capture) against a bare SDL + OpenGL
-// program that opens the same window and presents one frame. Both run as
-// whole processes, alternately, and the medians are compared.
+// program that opens the same window and presents one frame. Each program
+// writes a line to its standard output once its frame is presented (the
+// capture's trace line); the time from spawning the process to reading that
+// line is what counts, so neither program's teardown is measured. Both run
+// alternately and the medians are compared.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,22 +20,45 @@ extern char** environ;
 
 namespace {
 
+// Milliseconds from spawning command to the first line on its standard
+// output, or -1 when it fails or never writes one.
 double runOnce(const std::vector<std::string>& command)
 {
     std::vector<char*> argv;
     for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
         return -1;
+    }
+    double presentedMs = -1;
+    char byte;
+    ssize_t got;
+    while ((got = read(pipeEnds[0], &byte, 1)) == 1 && byte != '\n') {
+    }
+    if (got == 1)
+        presentedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    while (read(pipeEnds[0], &byte, 1) == 1) {
+    }
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return presentedMs;
 }
 
 double median(std::vector<double> v)
@@ -49,7 +76,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
-    const std::vector<std::string> game{argv[1], "--frames", "1"};
+    const std::vector<std::string> game{argv[1], "--frames", "1", "--trace", "/dev/stdout"};
     const std::vector<std::string> bare{argv[2]};
     std::vector<double> gameMs, bareMs;
     for (int i = 0; i < runs; ++i) {

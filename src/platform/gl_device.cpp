@@ -139,6 +139,7 @@ public:
     std::thread::id drawingThread;
 
     GLuint framebuffer = 0, colourBuffer = 0, sampler = 0, streamBuffer = 0;
+    GLuint presentProgram = 0, presentArray = 0, presentSampler = 0;
     GLuint vertexArrays[4] = {};
     size_t streamOffset = 0;
     size_t streamSize = streamCapacity;
@@ -269,6 +270,16 @@ public:
         glGenVertexArrays(4, vertexArrays);
         for (int i = 0; i < 4; ++i)
             describeVertexArray(i);
+
+        // Drawing the picture as a quad of our own costs a software renderer
+        // far less on the first present than a framebuffer blit does.
+        presentProgram = buildPresentProgram();
+        if (!presentProgram)
+            return false;
+        glGenVertexArrays(1, &presentArray);
+        glGenSamplers(1, &presentSampler);
+        glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
         glGenSamplers(1, &sampler);
         glBindSampler(0, sampler);
@@ -763,13 +774,30 @@ bool GlDevice::present()
     int x = (windowWidth - width) / 2, y = (windowHeight - height) / 2;
     bool whole = width % backWidth == 0 && height % backHeight == 0;
 
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBlitFramebuffer(0, 0, backWidth, backHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT,
-                      whole ? GL_NEAREST : GL_LINEAR);
+    glViewport(x, y, width, height);
+    GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(presentSampler, GL_TEXTURE_MAG_FILTER, filter);
+    glBindSampler(0, presentSampler);
+    glBindTexture(GL_TEXTURE_2D, colourBuffer);
+    glUseProgram(presentProgram);
+    glBindVertexArray(presentArray);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_CLIP_DISTANCE0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // Leave the scene's own states to be set again by the next draw.
+    glEnable(GL_CLIP_DISTANCE0);
+    glBindSampler(0, sampler);
+    boundTexture = colourBuffer;
+    boundArray = -1;
+    program = nullptr;
+    programKey = ~0u;
+    blendChanged = cullChanged = true;
     SDL_GL_SwapWindow(window);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, backWidth, backHeight);
@@ -875,6 +903,9 @@ void releaseGlDevice(GraphicsDevice* base)
             glDeleteSamplers(1, &device->sampler);
             glDeleteFramebuffers(1, &device->framebuffer);
             glDeleteTextures(1, &device->colourBuffer);
+            glDeleteProgram(device->presentProgram);
+            glDeleteVertexArrays(1, &device->presentArray);
+            glDeleteSamplers(1, &device->presentSampler);
         }
     }
     // A context still current on the drawing thread is only marked for deletion.

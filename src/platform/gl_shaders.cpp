@@ -169,6 +169,26 @@ void main()
     return s;
 }
 
+const char* const presentVertexSource = R"(#version 330 core
+out vec2 texCoord;
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    texCoord = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const presentFragmentSource = R"(#version 330 core
+uniform sampler2D picture;
+in vec2 texCoord;
+out vec4 fragColour;
+void main()
+{
+    fragColour = vec4(texture(picture, texCoord).rgb, 1.0);
+}
+)";
+
 GLuint compile(GLenum type, const std::string& source)
 {
     GLuint shader = glCreateShader(type);
@@ -190,17 +210,15 @@ const char* const slotNames[SlotCount] = {
     "texRowV",     "pointSize",  "pointScale",   "pointLimits",   "factor",
 };
 
-} // namespace
-
-bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program)
+// Compiles both stages and links them; 0 on failure.
+GLuint link(const std::string& vertexText, const std::string& fragmentText)
 {
-    program = ShaderProgram{};
-    GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource(key));
-    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource(key));
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertexText);
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText);
     if (!vertex || !fragment) {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
-        return false;
+        return 0;
     }
     GLuint name = glCreateProgram();
     glAttachShader(name, vertex);
@@ -212,8 +230,29 @@ bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program)
     glGetProgramiv(name, GL_LINK_STATUS, &ok);
     if (!ok) {
         glDeleteProgram(name);
-        return false;
+        return 0;
     }
+    return name;
+}
+
+} // namespace
+
+GLuint buildPresentProgram()
+{
+    GLuint name = link(presentVertexSource, presentFragmentSource);
+    if (name) {
+        glUseProgram(name);
+        glUniform1i(glGetUniformLocation(name, "picture"), 0);
+    }
+    return name;
+}
+
+bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program)
+{
+    program = ShaderProgram{};
+    GLuint name = link(vertexSource(key), fragmentSource(key));
+    if (!name)
+        return false;
     program.program = name;
     for (uint32_t i = 0; i < SlotCount; ++i)
         program.location[i] = glGetUniformLocation(name, slotNames[i]);

@@ -76,3 +76,8 @@ struct ShaderProgram {
 
 // Compiles and links the program for key; false (and program 0) on failure.
 bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program);
+
+// The program that puts the finished picture on the window: four vertices of
+// a strip, numbered 0..3, cover the viewport and sample the texture on unit 0.
+// 0 on failure.
+GLuint buildPresentProgram();

@@ -1,6 +1,7 @@
 // Start-up, the message loop and shutdown. Resources are acquired in a fixed
 // order and released in the reverse order, and only once the game thread has
 // left its loop: it may be in the middle of a frame when the loop ends.
+#include <system_error>
 #include <thread>
 
 #include "audio/effects.h"
@@ -31,9 +32,26 @@ constexpr int32_t musicRate = 44100; // frames per second
 
 } // namespace
 
+namespace {
+
+// Synthesising the effects costs about as much as opening the window, and the
+// two need nothing of each other: the effects are made meanwhile on a second
+// thread. The thread is joined when the returned object goes out of scope.
+std::jthread synthesizeEffectsMeanwhile()
+{
+    try {
+        return std::jthread([] { effectSamples(0); });
+    } catch (const std::system_error&) {
+        return {}; // made on first use instead
+    }
+}
+
+} // namespace
+
 bool startUp(PlatformServices& platform)
 {
     platformServices = &platform;
+    std::jthread synthesis = synthesizeEffectsMeanwhile();
 
     switch (platform.createWindow()) {
     case WindowClassFailed:
@@ -48,6 +66,8 @@ bool startUp(PlatformServices& platform)
 
     // No sound device is no message: the game runs on without effects.
     soundDevice = platform.createSoundDevice();
+    if (synthesis.joinable())
+        synthesis.join();
     createEffectBuffers(soundDevice);
 
     if (!platform.graphicsLibraryPresent()) {

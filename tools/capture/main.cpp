@@ -206,6 +206,8 @@ int main(int argc, char** argv)
     FILE* trace = nullptr;
     if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w")))
         fail("cannot write " + options.trace);
+    if (trace)
+        std::setvbuf(trace, nullptr, _IOLBF, 0); // a reader can follow a running capture
 
     CapturePlatform platform;
     if (!startUp(platform))
