@@ -1,11 +1,12 @@
 // Start-up to the first presented frame: the game's real start-up (effects
 // synthesised, module loaded, music ring pre-filled, scene built, one frame
 // drawn and presented, through bounzer-capture) against a bare SDL + OpenGL
-// program that opens the same window and presents one frame. Each program
-// writes a line to its standard output once its frame is presented (the
-// capture's trace line); the time from spawning the process to reading that
-// line is what counts, so neither program's teardown is measured. Both run
-// alternately and the medians are compared.
+// program that opens the same window and presents one frame, and against the
+// same program drawing one triangle, the floor for any picture at all. Each
+// program writes a line to its standard output once its frame is presented
+// (the capture's trace line); the time from spawning the process to reading
+// that line is what counts, so no program's teardown is measured. They run
+// in turn and the medians are compared.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,21 +79,25 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
     const std::vector<std::string> game{argv[1], "--frames", "1", "--trace", "/dev/stdout"};
     const std::vector<std::string> bare{argv[2]};
-    std::vector<double> gameMs, bareMs;
+    const std::vector<std::string> triangle{argv[2], "--triangle"};
+    std::vector<double> gameMs, bareMs, triangleMs;
     for (int i = 0; i < runs; ++i) {
         const double g = runOnce(game);
         const double b = runOnce(bare);
-        if (g < 0 || b < 0) {
+        const double t = runOnce(triangle);
+        if (g < 0 || b < 0 || t < 0) {
             std::fprintf(stderr, "a run failed (is there a display?)\n");
             return 1;
         }
         gameMs.push_back(g);
         bareMs.push_back(b);
+        triangleMs.push_back(t);
     }
-    const double g = median(gameMs), b = median(bareMs);
+    const double g = median(gameMs), b = median(bareMs), t = median(triangleMs);
     std::printf("start-up to first presented frame, median of %d runs\n", runs);
-    std::printf("  game (bounzer-capture --frames 1): %8.1f ms\n", g);
-    std::printf("  bare SDL + OpenGL window:          %8.1f ms\n", b);
-    std::printf("  ratio: %.2f (goal: at most 1.2)\n", g / b);
+    std::printf("  game (bounzer-capture --frames 1):  %8.1f ms\n", g);
+    std::printf("  bare SDL + OpenGL window, cleared:  %8.1f ms\n", b);
+    std::printf("  the same with one shaded triangle:  %8.1f ms\n", t);
+    std::printf("  game / bare: %.2f (goal: at most 1.2); triangle / bare: %.2f\n", g / b, t / b);
     return 0;
 }
