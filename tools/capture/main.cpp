@@ -6,9 +6,11 @@
 //                   [--shot FRAME:FILE.png]... [--trace FILE]
 //
 // Input lines: "FRAME down|up KEY" (KEY one of Return Escape Left Up Right Down
-// 1 2 3 4 a d s w) or "FRAME mouse DX DY"; blank lines and lines starting with
-// '#' are skipped. Events are handed to the window procedure before that
-// frame, in file order.
+// 1 2 3 4 a d s w), "FRAME mouse DX DY" or "FRAME focus 0|1" (the application
+// loses or regains activation); blank lines and lines starting with '#' are
+// skipped. Events are handed to the window procedure before that frame, in
+// file order. While the application is inactive no frame runs, as in the game,
+// and the trace has no line for those frames.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -88,8 +90,12 @@ void readInput(const std::string& path, std::vector<InputEvent>& events)
         int dx, dy;
         if (line[0] == '#' || std::strspn(line, " \t\r\n") == std::strlen(line))
             continue;
+        int active;
         if (std::sscanf(line, "%ld mouse %d %d", &frame, &dx, &dy) == 3 && frame >= 0) {
             events.push_back({frame, {MessageOther, 0}, dx, dy});
+        } else if (std::sscanf(line, "%ld focus %d", &frame, &active) == 2 && frame >= 0 &&
+                   (active == 0 || active == 1)) {
+            events.push_back({frame, {MessageActivateApp, uint32_t(active)}, 0, 0});
         } else if (std::sscanf(line, "%ld %31s %31s", &frame, word, key) == 3 && frame >= 0 &&
                    (std::strcmp(word, "down") == 0 || std::strcmp(word, "up") == 0)) {
             const uint32_t code = keyNamed(key);
@@ -97,7 +103,7 @@ void readInput(const std::string& path, std::vector<InputEvent>& events)
                 fail(where + ": unknown key " + key);
             events.push_back({frame, {std::strcmp(word, "down") == 0 ? MessageKeyDown : MessageKeyUp, code}, 0, 0});
         } else {
-            fail(where + ": expected FRAME down|up KEY or FRAME mouse DX DY");
+            fail(where + ": expected FRAME down|up KEY, FRAME mouse DX DY or FRAME focus 0|1");
         }
     }
     std::fclose(file);
@@ -231,9 +237,12 @@ int main(int argc, char** argv)
         }
         if (gameState.quitFlags.load() != 0)
             break; // the game thread would have left its loop
-        runFrame();
-        if (trace)
-            std::fputs(traceLine(frame).c_str(), trace);
+        // While inactive the game thread only polls; the picture stays as it was.
+        if (gameState.windowActive.load() != 0) {
+            runFrame();
+            if (trace)
+                std::fputs(traceLine(frame).c_str(), trace);
+        }
         const auto shots = options.shots.equal_range(frame);
         for (auto s = shots.first; s != shots.second; ++s) {
             std::vector<uint8_t> rgba;
