@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Closing the window ends the game with status 0 whatever it is doing: in play,
-# in the main menu and during the goodbye text.
+# in the main menu, during the goodbye text and during the game-over explosion.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,6 +8,12 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 export SDL_AUDIODRIVER=dummy
+# The screen watcher needs numpy, which the distribution's own interpreter has.
+python=""
+for p in python3 /usr/bin/python3; do
+  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
+done
+[ -n "$python" ] || { echo "no python3 with numpy"; exit 1; }
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null || true' EXIT
 
@@ -20,15 +26,28 @@ press() { # keys, one per frame or more
   done
 }
 
-closeIn() { # PHASE KEYS...
-  local phase=$1
+# The explosion's first second fills the middle of the picture with orange,
+# several times what the ball's glow and a miss's sparks ever give.
+explosionSeen() {
+  "$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 240 "$pid"
+}
+
+closeIn() { # PHASE [--until CHECK] KEYS...
+  local phase=$1 until=""
   shift
+  if [ "$1" = --until ]; then
+    until=$2
+    shift 2
+  fi
   "$build/bounzer" > /dev/null 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1)
   sleep 1
   press "$@"
   sleep 1.5
+  if [ -n "$until" ]; then
+    "$until" || { echo "no $phase seen"; exit 1; }
+  fi
   python3 "$here/../support/close_window.py" "$wid"
   for _ in $(seq 30); do
     kill -0 "$pid" 2> /dev/null || break
@@ -45,3 +64,6 @@ closeIn() { # PHASE KEYS...
 closeIn play Return
 closeIn menu Return Return
 closeIn goodbye Return Return Up Return
+# Return skips the intro, opens the main menu and starts a new game on its
+# first line; nobody steers, so the game soon ends.
+closeIn explosion --until explosionSeen Return Return Return
