@@ -25,7 +25,9 @@ struct GlTexture {
 GlTexture* glTexture(Texture* texture) { return reinterpret_cast<GlTexture*>(texture); }
 
 constexpr float framePeriodMs = 1000.0f / 60.0f;
-constexpr size_t streamCapacity = 4u << 20; // bytes; a frame uses some tens of kilobytes
+// A frame streams at most about 50 KB; a larger buffer only costs the driver
+// time to allocate at start-up, a smaller one more frequent renewals.
+constexpr size_t streamCapacity = 512u << 10; // bytes
 constexpr float pointSizeMin = 1.0f;
 constexpr uint32_t maxPrimitives = 1u << 20;
 
