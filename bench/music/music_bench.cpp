@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "audio/mixer.h"
@@ -177,19 +178,31 @@ void prefillTimes(const std::vector<uint8_t>& module)
     SoftwareSoundDevice device;
     if (!initAudioStream(rate, &device))
         return;
-    std::vector<double> times;
+    std::vector<double> times, changes;
     for (int i = 0; i < 21; ++i) {
         const Clock::time_point start = Clock::now();
         startSong(song, (i % 2) * 2);
         times.push_back(secondsSince(start) * 1000);
-        stopSong(song); // its 50 ms wait for the thread stays outside the timing
+        stopSong(song); // waiting for the mixing thread stays outside this timing
+    }
+    // A section change as the game makes it: the running song's mixing thread
+    // is stopped, then the ring is filled again, all between two frames.
+    startSong(song, 0);
+    for (int i = 0; i < 21; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(7)); // the thread somewhere in its poll
+        const Clock::time_point start = Clock::now();
+        startSong(song, (i % 2) * 2);
+        changes.push_back(secondsSince(start) * 1000);
     }
     freeSong(song);
     releaseAudioStream();
     std::sort(times.begin(), times.end());
+    std::sort(changes.begin(), changes.end());
     std::printf("startSong pre-fill of the %d-frame ring, 16 channels: median %.2f ms, best %.2f ms "
                 "(goal under 2 ms)\n",
                 ringFrames, times[times.size() / 2], times.front());
+    std::printf("section change while a song plays (stop, then pre-fill): median %.2f ms, worst %.2f ms\n",
+                changes[changes.size() / 2], changes.back());
 }
 
 } // namespace

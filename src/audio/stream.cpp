@@ -32,7 +32,10 @@ void* accumulatorAllocation;    // what mixAccumulator lies in, for freeing
 std::thread mixThread;          // not joinable when none runs
 
 constexpr auto pollInterval = std::chrono::milliseconds(5);
-constexpr auto exitPollInterval = std::chrono::milliseconds(50);
+// The mixing thread sees a stop request within one poll, so the stopping
+// thread looks often: a song change runs on the game thread between two
+// frames, and a longer wait shows as a stall whenever a menu opens or closes.
+constexpr auto exitPollInterval = std::chrono::milliseconds(1);
 
 } // namespace
 
