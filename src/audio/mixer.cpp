@@ -28,9 +28,9 @@ inline float interpolate(const int16_t* data, uint64_t position)
     return s0 + weight * (s1 - s0);
 }
 
-// Frames at fixed gains, two per pass. Returns the position after them.
-// With SSE2 the two frames share one pass of vector arithmetic; every float
-// operation is the scalar one, element by element, so the sums are the same.
+// Frames at fixed gains. With SSE2 four frames share one pass of vector
+// arithmetic; every float operation is the scalar one, element by element, so
+// the sums are the same as the scalar loop's. Returns the position after them.
 uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t step, int32_t frames,
                    float leftGain, float rightGain)
 {
@@ -38,47 +38,42 @@ uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t 
 #if defined(__SSE2__)
     const __m128 gains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
     const __m128 weightScale = _mm_set1_ps(1.0f / 2147483648.0f);
-    // Fractions of the pass's two frames; 32-bit lanes wrap exactly as the low
+    // Fractions of the pass's four frames; 32-bit lanes wrap exactly as the low
     // half of the 64-bit position does.
-    __m128i fractions = _mm_setr_epi32(int32_t(uint32_t(position)), int32_t(uint32_t(position + step)), 0, 0);
-    const __m128i fractionStep = _mm_set1_epi32(int32_t(uint32_t(step * 2)));
-    for (; i + 2 <= frames; i += 2) {
-        const uint64_t next = position + step;
-        // Each frame's two neighbouring samples in one 32-bit load.
-        int32_t pairA;
-        int32_t pairB;
-        std::memcpy(&pairA, data + (position >> 32), 4);
-        std::memcpy(&pairB, data + (next >> 32), 4);
-        const __m128i pairs = _mm_unpacklo_epi32(_mm_cvtsi32_si128(pairA), _mm_cvtsi32_si128(pairB));
-        const __m128 samples = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(pairs, pairs), 16));
-        const __m128 s0 = _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 s1 = _mm_shuffle_ps(samples, samples, _MM_SHUFFLE(3, 3, 1, 1));
-        const __m128 weights = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), weightScale);
-        const __m128 w = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 0, 0));
+    const uint32_t fraction = uint32_t(position);
+    const uint32_t fractionStep = uint32_t(step);
+    __m128i fractions = _mm_setr_epi32(int32_t(fraction), int32_t(fraction + fractionStep),
+                                       int32_t(fraction + 2 * fractionStep), int32_t(fraction + 3 * fractionStep));
+    const __m128i passStep = _mm_set1_epi32(int32_t(4 * fractionStep));
+    for (; i + 4 <= frames; i += 4) {
+        const uint64_t p1 = position + step;
+        const uint64_t p2 = p1 + step;
+        const uint64_t p3 = p2 + step;
+        // Each frame's two neighbouring samples in one 32-bit lane, the first
+        // in the low half.
+        int32_t pairs[4];
+        std::memcpy(&pairs[0], data + (position >> 32), 4);
+        std::memcpy(&pairs[1], data + (p1 >> 32), 4);
+        std::memcpy(&pairs[2], data + (p2 >> 32), 4);
+        std::memcpy(&pairs[3], data + (p3 >> 32), 4);
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+        const __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16));
+        const __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(lanes, 16));
+        const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), weightScale);
         const __m128 x = _mm_add_ps(s0, _mm_mul_ps(w, _mm_sub_ps(s1, s0)));
-        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(x, gains)));
-        out += 4;
-        fractions = _mm_add_epi32(fractions, fractionStep);
-        position = next + step;
-    }
-#else
-    for (; i + 2 <= frames; i += 2) {
-        const float x0 = interpolate(data, position);
-        position += step;
-        const float x1 = interpolate(data, position);
-        position += step;
-        out[0] += x0 * leftGain;
-        out[1] += x0 * rightGain;
-        out[2] += x1 * leftGain;
-        out[3] += x1 * rightGain;
-        out += 4;
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(_mm_unpacklo_ps(x, x), gains)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(_mm_unpackhi_ps(x, x), gains)));
+        out += 8;
+        fractions = _mm_add_epi32(fractions, passStep);
+        position = p3 + step;
     }
 #endif
-    if (i < frames) {
+    for (; i < frames; ++i) {
         const float x = interpolate(data, position);
         position += step;
         out[0] += x * leftGain;
         out[1] += x * rightGain;
+        out += 2;
     }
     return position;
 }

@@ -293,6 +293,43 @@ TEST_F(Mixer, BidirectionalLoopGivesTheSameFramesInOneCallAsFrameByFrame)
     }
 }
 
+// One frame per call takes the plain arithmetic; longer calls take the vector
+// path where there is one. Both must give the same sums to the last bit, for
+// any step, gain and sample, added onto what the accumulator already holds.
+TEST_F(Mixer, SteadyFramesAddTheSameWhateverTheCallLength)
+{
+    std::vector<int16_t> noise(997);
+    uint32_t seed = 12345;
+    for (int16_t& x : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        x = int16_t(seed >> 16);
+    }
+    TestSample t;
+    makeSample(t, noise, LoopForward, 100, 897);
+    const struct {
+        uint32_t whole, fraction;
+        uint8_t left, right;
+    } cases[] = {{0, 0x5EB851EBu, 37, 200}, {1, 0x9E3779B9u, 255, 1}, {3, 0xE6666666u, 128, 129}};
+    for (const auto& c : cases) {
+        std::vector<float> reference;
+        for (int chunk : {1, 3, 4, 5, 884}) {
+            initMixer(44100);
+            MixVoice& v = startVoice(0, t.sample, c.whole, c.fraction);
+            v.leftTarget = v.rampLeftTarget = v.leftGain = c.left;
+            v.rightTarget = v.rampRightTarget = v.rightGain = c.right;
+            std::vector<float> out(2 * 884);
+            for (size_t i = 0; i < out.size(); ++i)
+                out[i] = float(int(i % 7) - 3) * 0.3f;
+            for (int done = 0; done < 884; done += chunk)
+                mixFrames(out.data() + 2 * done, std::min(chunk, 884 - done));
+            if (reference.empty())
+                reference = out;
+            else
+                ASSERT_EQ(out, reference) << "step " << c.whole << " chunk " << chunk;
+        }
+    }
+}
+
 TEST_F(Mixer, UnloopedSampleEndsAfterItsLength)
 {
     TestSample t;
