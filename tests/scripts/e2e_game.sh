@@ -3,13 +3,14 @@
 # disk audio driver: the intro, the automatic start, the main menu, the options,
 # a new game for two players (arrows, W/A/S/D, the mouse), misses, the game
 # over with its explosion and the return to the menu, the goodbye text and the
-# exit. Checks what is on screen, what reached the sound output, the exit
-# status and that the process is gone.
+# exit. Checks what is on screen, what reached the sound output (down to the
+# pitch of the hits), the exit status and that the process is gone.
 #
 # The game runs in real time on a software renderer, so every step waits for
 # what it expects to see (with a generous limit) instead of sleeping blindly.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
@@ -25,6 +26,14 @@ fail() {
   [ -n "${keep:-}" ] && cp "$work"/*.png "$keep"/ 2> /dev/null
   exit 1
 }
+
+# The screen watcher and the sound analysis need numpy, which the
+# distribution's own interpreter has.
+python=""
+for p in python3 /usr/bin/python3; do
+  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
+done
+[ -n "$python" ] || fail "no python3 with numpy"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
 "$build/bounzer" > "$work/log.txt" 2>&1 &
@@ -110,8 +119,13 @@ xdotool keydown Left; sleep 0.6; xdotool keyup Left
 xdotool keydown w; sleep 0.6; xdotool keyup w
 for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 
-# 7. Nobody defends: misses, then the game over explosion, then the menu.
-waitFor explosion 300 1500 100 60 440 360 "$orange"
+# 7. Nobody defends: misses, then the game over explosion, then the menu. The
+# explosion's first second fills the middle of the picture with orange, several
+# times what the ball's glow and a miss's sparks give; it is watched for
+# straight from the X server, as screenshots can miss so short a moment.
+"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/watch.txt" ||
+  fail "the explosion was not seen: $(cat "$work/watch.txt")"
+echo "explosion $(cat "$work/watch.txt")"
 sleep 2
 waitFor menu-again 60 400 40 100 560 240 "$grey"
 
@@ -138,4 +152,11 @@ bytes=$(stat -c %s "$work/out.raw")
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/out.raw" -n stat 2>&1 | awk '/RMS *amplitude/ { print $3 }')
 awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "the sound output is nearly silent (RMS $rms)"
 echo "sound: $bytes bytes, RMS $rms"
+# The computer's rallies in the intro and the menus hit every wall: the hit
+# effect must be heard at more than one of its wall-dependent playback rates.
+mkdir "$work/sfx"
+"$build/bounzer-sfx" "$work/sfx" > /dev/null || fail "bounzer-sfx failed"
+"$python" "$here/../support/hit_pitches.py" "$work/out.raw" "$work/sfx/effect0.wav" > "$work/hits.txt" ||
+  { cat "$work/hits.txt"; fail "the hits did not sound at wall-dependent pitches"; }
+tail -n 1 "$work/hits.txt"
 echo "all steps seen; exit status 0"
