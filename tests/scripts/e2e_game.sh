@@ -119,10 +119,19 @@ xdotool keydown Left; sleep 0.6; xdotool keyup Left
 xdotool keydown w; sleep 0.6; xdotool keyup w
 for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 
-# 7. Nobody defends: misses, then the game over explosion, then the menu. The
-# explosion's first second fills the middle of the picture with orange, several
-# times what the ball's glow and a miss's sparks give; it is watched for
-# straight from the X server, as screenshots can miss so short a moment.
+# 7. Nobody defends: misses, then the game over explosion, then the menu. Both
+# are watched for straight from the X server, as screenshots can miss moments
+# this short. A miss throws sparks from the ball, which the camera keeps in the
+# middle of the picture: orange dots around the ball's own glow (which stays
+# within 25 pixels of the middle), for half a second or so. The glow must be
+# there too and the explosion must not be filling the picture: the explosion,
+# which hides the ball but soon fills the middle, spreads through that ring.
+"$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
+  orange 275 195 90 90 250 300 "$pid" > "$work/watch.txt" ||
+  fail "no sparks seen: $(cat "$work/watch.txt")"
+echo "sparks $(cat "$work/watch.txt")"
+# The explosion's first second fills the middle of the picture with orange,
+# several times what the ball's glow and a miss's sparks give.
 "$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/watch.txt" ||
   fail "the explosion was not seen: $(cat "$work/watch.txt")"
 echo "explosion $(cat "$work/watch.txt")"

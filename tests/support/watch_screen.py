@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Watches the X screen until enough pixels of a rectangle have a colour.
 
-Usage: watch_screen.py COLOUR X Y W H MINIMUM SECONDS [PID]
+Usage: watch_screen.py [--ring R [--core N]] [--unless X Y W H N]
+                       COLOUR X Y W H MINIMUM SECONDS [PID]
 
 The rectangle is given in the game's 640x480 picture, which fills the screen
-with its aspect kept. The screen is read about twenty times a second straight
-from the X server (libX11 through ctypes), fast enough to catch a picture that
-lasts well under a second, which screenshots through ImageMagick can miss.
-Prints the pixel count (in picture pixels) and exits 0 once at least MINIMUM
-picture pixels meet the colour; exits 1 after SECONDS without, and 3 as soon as process PID is gone.
+with its aspect kept. With --ring, pixels closer than R picture pixels to the
+rectangle's centre are left out of the count; with --core as well, at least N
+of those nearer pixels must meet the colour too, in the same picture. With
+--unless, a picture does not count when N or more pixels of the colour lie in
+that other rectangle (read straight after).
+
+The screen is read about twenty times a second straight from the X server
+(libX11 through ctypes), fast enough to catch a picture that lasts well under
+a second, which screenshots through ImageMagick can miss. Prints the count (in
+picture pixels) and exits 0 once at least MINIMUM picture pixels meet the
+colour; exits 1 after SECONDS without, and 3 as soon as process PID is gone.
 Colours: orange (explosion and sparks)."""
 import ctypes
 import ctypes.util
@@ -66,8 +73,9 @@ def shift_of(mask):
     return (mask & -mask).bit_length() - 1
 
 
-def count(display, root, colour, x, y, w, h):
-    """Pixels of the screen rectangle that meet the colour."""
+def count(display, root, colour, x, y, w, h, ring):
+    """Pixels of the screen rectangle that meet the colour: those at least ring
+    screen pixels from its centre and those nearer."""
     image = x11.XGetImage(display, root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
     if not image:
         sys.exit("watch_screen: cannot read the screen")
@@ -78,7 +86,10 @@ def count(display, root, colour, x, y, w, h):
         raw = np.ctypeslib.as_array(i.data, shape=(i.height * i.bytes_per_line,))
         words = raw.view(np.uint32).reshape(i.height, i.bytes_per_line // 4)[:, :i.width]
         r, g, b = ((words >> shift_of(m)) & 0xFF for m in (i.red_mask, i.green_mask, i.blue_mask))
-        return int(np.count_nonzero(colour(r / 255.0, g / 255.0, b / 255.0)))
+        met = colour(r / 255.0, g / 255.0, b / 255.0)
+        yy, xx = np.mgrid[0:i.height, 0:i.width]
+        outside = np.hypot(xx - (i.width - 1) / 2, yy - (i.height - 1) / 2) >= ring
+        return int(np.count_nonzero(met & outside)), int(np.count_nonzero(met & ~outside))
     finally:
         x11.XDestroyImage(image)
 
@@ -94,12 +105,24 @@ def alive(pid):
 
 
 def main():
-    if len(sys.argv) not in (8, 9) or sys.argv[1] not in COLOURS:
+    args = sys.argv[1:]
+    ring, core = 0.0, 0
+    if args[:1] == ["--ring"] and len(args) > 1:
+        ring = float(args[1])
+        args = args[2:]
+        if args[:1] == ["--core"] and len(args) > 1:
+            core = int(args[1])
+            args = args[2:]
+    unless = None
+    if args[:1] == ["--unless"] and len(args) > 5:
+        unless = [int(a) for a in args[1:6]]
+        args = args[6:]
+    if len(args) not in (7, 8) or args[0] not in COLOURS:
         sys.exit(__doc__)
-    colour = COLOURS[sys.argv[1]]
-    px, py, pw, ph, minimum = (int(a) for a in sys.argv[2:7])
-    seconds = float(sys.argv[7])
-    pid = int(sys.argv[8]) if len(sys.argv) == 9 else None
+    colour = COLOURS[args[0]]
+    px, py, pw, ph, minimum = (int(a) for a in args[1:6])
+    seconds = float(args[6])
+    pid = int(args[7]) if len(args) == 8 else None
 
     display = x11.XOpenDisplay(None)
     if not display:
@@ -108,8 +131,11 @@ def main():
     sw, sh = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
     scale = min(sw / 640, sh / 480)
     ox, oy = int((sw - 640 * scale) / 2), int((sh - 480 * scale) / 2)
-    x, y = int(px * scale) + ox, int(py * scale) + oy
-    w, h = int(pw * scale), int(ph * scale)
+
+    def on_screen(px, py, pw, ph):
+        return int(px * scale) + ox, int(py * scale) + oy, int(pw * scale), int(ph * scale)
+
+    x, y, w, h = on_screen(px, py, pw, ph)
 
     deadline = time.monotonic() + seconds
     best = 0
@@ -117,7 +143,14 @@ def main():
         if pid is not None and not alive(pid):
             print("the watched process is gone (best %d pixels)" % best)
             sys.exit(3)
-        n = round(count(display, root, colour, x, y, w, h) / (scale * scale))
+        outside, inside = count(display, root, colour, x, y, w, h, ring * scale)
+        n, nearer = round(outside / (scale * scale)), round(inside / (scale * scale))
+        if nearer < core:
+            n = 0
+        elif unless and n >= minimum:
+            other = sum(count(display, root, colour, *on_screen(*unless[:4]), 0))
+            if round(other / (scale * scale)) >= unless[4]:
+                n = 0
         best = max(best, n)
         if n >= minimum:
             print("seen: %d picture pixels" % n)
