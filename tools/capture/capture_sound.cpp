@@ -34,13 +34,21 @@ void CaptureSoundBuffer::play(bool looping)
         noteEffect(index);
 }
 
-SoundBuffer* CaptureSoundDevice::createBuffer(const PcmFormat&, uint32_t bytes)
+SoundBuffer* CaptureSoundDevice::createBuffer(const PcmFormat& format, uint32_t bytes)
 {
-    buffers.push_back(std::make_unique<CaptureSoundBuffer>(created++, bytes));
+    buffers.push_back(std::make_unique<CaptureSoundBuffer>(created++, bytes, format.samplesPerSecond));
     return buffers.back().get();
 }
 
 void CaptureSoundDevice::releaseBuffer(SoundBuffer* buffer)
 {
     std::erase_if(buffers, [buffer](const std::unique_ptr<CaptureSoundBuffer>& b) { return b.get() == buffer; });
+}
+
+uint32_t CaptureSoundDevice::frequencyOf(int index) const
+{
+    for (const auto& b : buffers)
+        if (b->index == index)
+            return b->frequency;
+    return 0;
 }

@@ -162,8 +162,9 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     return std::fclose(file) == 0;
 }
 
-// The trace line of the frame just run.
-std::string traceLine(long frame)
+// The trace line of the frame just run; hitRate is the hit effect's playback
+// rate (samples per second) as the frame left it.
+std::string traceLine(long frame, uint32_t hitRate)
 {
     // Fixed buffers: effect indices are single digits, at most maxEffects of them.
     char effects[2 * FrameEvents::maxEffects + 2] = "-";
@@ -174,14 +175,18 @@ std::string traceLine(long frame)
     char music[16] = "-";
     if (frameEvents.musicStarted >= 0)
         std::snprintf(music, sizeof music, "%d", frameEvents.musicStarted);
+    // The rate of this frame's hit, the last one when there were several.
+    char hit[16] = "-";
+    if (std::find(frameEvents.effects, frameEvents.effects + kept, EffectHit) != frameEvents.effects + kept)
+        std::snprintf(hit, sizeof hit, "%u", hitRate);
     const Vector3& b = gameState.ballPosition;
     char line[512];
     std::snprintf(line, sizeof line, "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
-                  "effects=%s music=%s\n",
+                  "effects=%s music=%s hitrate=%s\n",
                   frame, gameState.frameMs, static_cast<int>(gameState.menuLevel.load()), gameState.playerScore[0],
                   gameState.playerScore[1], gameState.playerScore[2], static_cast<double>(b.x),
                   static_cast<double>(b.y), static_cast<double>(b.z),
-                  static_cast<double>(gameState.gameOverTimer.load()), effects, music);
+                  static_cast<double>(gameState.gameOverTimer.load()), effects, music, hit);
     return line;
 }
 
@@ -241,7 +246,7 @@ int main(int argc, char** argv)
         if (gameState.windowActive.load() != 0) {
             runFrame();
             if (trace)
-                std::fputs(traceLine(frame).c_str(), trace);
+                std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
         }
         const auto shots = options.shots.equal_range(frame);
         for (auto s = shots.first; s != shots.second; ++s) {
