@@ -100,6 +100,7 @@ int gameThread()
         runFrame();
     }
     platformServices->wakeMainLoop();
+    platformServices->threadEnding(); // the main thread joins this one before it shuts down
     return 0;
 }
 

@@ -175,6 +175,13 @@ void SdlPlatform::wakeMainLoop()
     SDL_PushEvent(&event);
 }
 
+void SdlPlatform::threadEnding()
+{
+    // SDL keeps per-thread records (the current GL context, the error text)
+    // that it frees by itself only for threads it started.
+    SDL_TLSCleanup();
+}
+
 uint32_t SdlPlatform::milliseconds()
 {
     return SDL_GetTicks();

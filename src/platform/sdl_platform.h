@@ -2,8 +2,8 @@
 // timer, relative mouse motion, message boxes, and the device factories.
 //
 // Threads: construct, create the window, wait for messages and destroy on the
-// main thread; milliseconds, readAndRecentreMouse and wakeMainLoop are safe
-// from the game thread.
+// main thread; milliseconds, readAndRecentreMouse, wakeMainLoop and
+// threadEnding are for the game thread.
 #pragma once
 
 #include <atomic>
@@ -35,6 +35,7 @@ struct SdlPlatform : PlatformServices {
     void releaseSoundDevice(SoundDevice* device) override;
     PlatformMessage waitMessage() override;
     void wakeMainLoop() override;
+    void threadEnding() override;
     uint32_t milliseconds() override;
     CursorPoint readAndRecentreMouse() override;
 

@@ -96,6 +96,9 @@ struct PlatformServices {
     // Game thread. The cursor as if it had been put at (320, 240) after the
     // previous call: (320 + dx, 240 + dy) for the motion since then.
     virtual CursorPoint readAndRecentreMouse() = 0;
+    // Game thread, as its last act: whatever the platform keeps for the
+    // calling thread is released, since the thread was not made by it.
+    virtual void threadEnding() {}
 };
 
 // The services of this run; null before start-up. Set by startUp.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's start-up, two hundred frames through the intro, the main menu and
 # a new game, and its shutdown lose no memory: bounzer-capture under valgrind's
-# memcheck fails on any definite leak. What the system's libraries lose on their
+# memcheck fails on any definite leak, and so does the real game, closed after
+# some seconds. What the system's libraries lose on their
 # own (the OpenGL driver, the session bus) is suppressed in
 # tests/data/valgrind.supp; uninitialised-value errors are not looked for, as
 # the OpenGL driver's generated code trips them.
@@ -48,3 +49,30 @@ grep -Eq ' level=1 score=3,3,3 .* effects=([0-9],)*3' "$work/trace.txt" || { ech
 lines=$(wc -l < "$work/trace.txt")
 [ "$lines" -eq 200 ] || { echo "only $lines frames ran"; exit 1; }
 echo "200 frames under valgrind: no definite leaks, no errors"
+
+# The real game too, with its game thread, its sound device and its message
+# loop: some seconds of the intro, then the window is closed. The OpenGL driver
+# stays loaded to the end, so that what it keeps is named (and suppressed)
+# rather than lost in a library already unloaded.
+driver=$(ls /usr/lib/*/dri/swrast_dri.so 2> /dev/null | head -n 1 || true)
+LD_PRELOAD="$driver" valgrind --quiet --leak-check=full --show-leak-kinds=definite \
+  --errors-for-leak-kinds=definite --undef-value-errors=no --child-silent-after-fork=yes --num-callers=30 \
+  --suppressions="$here/../data/valgrind.supp" --error-exitcode=99 \
+  "$build/bounzer" > /dev/null 2> "$work/game.txt" &
+pid=$!
+wid=$(timeout 120 xdotool search --sync --name '^Bounzer$' | head -n 1) || { echo "no game window"; exit 1; }
+sleep 15
+python3 "$here/../support/close_window.py" "$wid"
+for _ in $(seq 600); do
+  kill -0 "$pid" 2> /dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2> /dev/null && { kill "$pid"; echo "the game under valgrind did not end within 60 s"; exit 1; }
+status=0
+wait "$pid" || status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$work/game.txt"
+  echo "the game under valgrind ended with status $status"
+  exit 1
+fi
+echo "the real game under valgrind: no definite leaks, no errors, status 0"
