@@ -39,6 +39,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
 "$build/bounzer" > "$work/log.txt" 2>&1 &
 pid=$!
 wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1) || fail "no window titled Bounzer"
+started=$SECONDS
 
 # The picture fills the screen with its aspect kept: a 640x480 point (x, y)
 # lands at (x, y) * scale + offset.
@@ -94,6 +95,11 @@ red='r > 0.5 && g < 0.25 && b < 0.25'
 waitFor intro 30 300 220 200 200 100 "$white"
 # 2. Play starts by itself after about 8 s: the arena's bright blue edges.
 waitFor play 180 200 0 0 640 480 "$blue"
+# Game time never runs ahead of real time, so play cannot start before the
+# intro's 8.2 s have passed; slow software frames may make it later.
+intro=$((SECONDS - started))
+[ "$intro" -ge 7 ] || fail "play started ${intro} s after the window appeared, before the intro's 8 s"
+echo "play started by itself ${intro} s after the window appeared"
 # 3. Enter opens the main menu: the selected line in white, the others grey.
 key Return
 waitFor menu 60 400 40 100 560 240 "$grey"
