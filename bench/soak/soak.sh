@@ -6,10 +6,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 frameMs=${2:-64}
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tests/support/display.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 frames=$((3600 * 1000 / frameMs))

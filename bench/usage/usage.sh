@@ -4,10 +4,8 @@
 # the peak resident memory. Usage: usage.sh BUILD-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tests/support/display.sh"
 "$build/bounzer" &
 pid=$!
 trap 'kill $pid 2> /dev/null || true; wait $pid 2> /dev/null || true' EXIT

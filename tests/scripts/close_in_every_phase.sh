@@ -4,10 +4,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy
+source "$here/../support/display.sh"
 # The screen watcher needs numpy, which the distribution's own interpreter has.
 python=""
 for p in python3 /usr/bin/python3; do

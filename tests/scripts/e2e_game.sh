@@ -11,9 +11,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+source "$here/../support/display.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -132,15 +130,18 @@ for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 # within 25 pixels of the middle), for half a second or so. The glow must be
 # there too and the explosion must not be filling the picture: the explosion,
 # which hides the ball but soon fills the middle, spreads through that ring.
+# The explosion's first second fills the middle of the picture with orange,
+# several times what the ball's glow and a miss's sparks give. Its watcher
+# starts at once beside the sparks' one: the miss whose sparks are seen may be
+# the one that ends the game.
+"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
+explosionWatcher=$!
 "$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
   orange 275 195 90 90 250 300 "$pid" > "$work/watch.txt" ||
   fail "no sparks seen: $(cat "$work/watch.txt")"
 echo "sparks $(cat "$work/watch.txt")"
-# The explosion's first second fills the middle of the picture with orange,
-# several times what the ball's glow and a miss's sparks give.
-"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/watch.txt" ||
-  fail "the explosion was not seen: $(cat "$work/watch.txt")"
-echo "explosion $(cat "$work/watch.txt")"
+wait "$explosionWatcher" || fail "the explosion was not seen: $(cat "$work/explosion.txt")"
+echo "explosion $(cat "$work/explosion.txt")"
 sleep 2
 waitFor menu-again 60 400 40 100 560 240 "$grey"
 

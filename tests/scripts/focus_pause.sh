@@ -7,10 +7,8 @@
 # stands still until the game has the focus again.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/display.sh"
 work=$(mktemp -d)
 pid=""
 other=""

@@ -4,10 +4,8 @@
 # menu returns with its music.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/display.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

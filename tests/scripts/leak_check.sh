@@ -16,10 +16,7 @@ if [ -z "${BOUNZER_VALGRIND:-}" ]; then
   echo "skipped: set BOUNZER_VALGRIND=1 to run the leak check"
   exit 77
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-export SDL_AUDIODRIVER=dummy
+source "$here/../support/display.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
