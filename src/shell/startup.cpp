@@ -30,10 +30,6 @@ const char* const captionProgram = "Bounzer";
 
 constexpr int32_t musicRate = 44100; // frames per second
 
-} // namespace
-
-namespace {
-
 // Synthesising the effects costs about as much as opening the window, and the
 // two need nothing of each other: the effects are made meanwhile on a second
 // thread. The thread is joined when the returned object goes out of scope.

@@ -5,6 +5,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/await_exit.sh"
 # The screen watcher needs numpy, which the distribution's own interpreter has.
 python=""
 for p in python3 /usr/bin/python3; do
@@ -46,15 +47,10 @@ closeIn() { # PHASE [--until CHECK] KEYS...
     "$until" || { echo "no $phase seen"; exit 1; }
   fi
   python3 "$here/../support/close_window.py" "$wid"
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2> /dev/null && { echo "still running 3 s after closing during $phase"; exit 1; }
-  local status=0
-  wait "$pid" || status=$?
+  awaitExit "$pid" 3
+  [ "$exitStatus" = running ] && { echo "still running 3 s after closing during $phase"; exit 1; }
   pid=""
-  [ "$status" -eq 0 ] || { echo "status $status after closing during $phase"; exit 1; }
+  [ "$exitStatus" -eq 0 ] || { echo "status $exitStatus after closing during $phase"; exit 1; }
   echo "closed during $phase: status 0"
 }
 

@@ -12,6 +12,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/await_exit.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -152,15 +153,10 @@ waitFor goodbye 60 300 0 0 640 480 "$white"
 
 # 9. Escape during the goodbye ends the program at once, with status 0.
 key Escape
-for _ in $(seq 1 50); do
-  kill -0 "$pid" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2> /dev/null && fail "the game did not end within 5 s of Escape"
-status=0
-wait "$pid" || status=$?
+awaitExit "$pid" 5
+[ "$exitStatus" = running ] && fail "the game did not end within 5 s of Escape"
 pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+[ "$exitStatus" -eq 0 ] || fail "exit status $exitStatus"
 
 # 10. Sound: the output holds music throughout and louder moments for effects.
 bytes=$(stat -c %s "$work/out.raw")

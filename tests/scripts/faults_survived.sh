@@ -7,6 +7,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/await_exit.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -53,15 +54,10 @@ closeGame() {
   wid=$(windows | awk '$2 == "game" { print $1; exit }')
   [ -n "$wid" ] || fail "no game window to close ($1)"
   python3 "$here/../support/close_window.py" "$((wid))"
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2> /dev/null && fail "still running 5 s after closing ($1)"
-  local status=0
-  wait "$pid" || status=$?
+  awaitExit "$pid" 5
+  [ "$exitStatus" = running ] && fail "still running 5 s after closing ($1)"
   pid=""
-  [ "$status" -eq 0 ] || fail "status $status after closing ($1)"
+  [ "$exitStatus" -eq 0 ] || fail "status $exitStatus after closing ($1)"
 }
 
 # Middle of the screen, where the picture is: the brightest channel value.

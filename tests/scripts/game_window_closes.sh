@@ -6,6 +6,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/await_exit.sh"
 
 "$build/bounzer" &
 pid=$!
@@ -25,16 +26,11 @@ title=$(xdotool getwindowname "$window")
 sleep 0.5 # let a few frames run
 python3 "$here/../support/close_window.py" "$window"
 
-for _ in $(seq 10); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+awaitExit "$pid" 1
+if [ "$exitStatus" = running ]; then
   echo "bounzer still runs a second after its window was closed"
   exit 1
 fi
 trap - EXIT
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || { echo "bounzer ended with status $status"; exit 1; }
+[ "$exitStatus" -eq 0 ] || { echo "bounzer ended with status $exitStatus"; exit 1; }
 echo "closed with status 0"

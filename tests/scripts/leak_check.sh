@@ -17,6 +17,7 @@ if [ -z "${BOUNZER_VALGRIND:-}" ]; then
   exit 77
 fi
 source "$here/../support/display.sh"
+source "$here/../support/await_exit.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -60,16 +61,11 @@ pid=$!
 wid=$(timeout 120 xdotool search --sync --name '^Bounzer$' | head -n 1) || { echo "no game window"; exit 1; }
 sleep 15
 python3 "$here/../support/close_window.py" "$wid"
-for _ in $(seq 600); do
-  kill -0 "$pid" 2> /dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2> /dev/null && { kill "$pid"; echo "the game under valgrind did not end within 60 s"; exit 1; }
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ]; then
+awaitExit "$pid" 60
+[ "$exitStatus" = running ] && { kill "$pid"; echo "the game under valgrind did not end within 60 s"; exit 1; }
+if [ "$exitStatus" -ne 0 ]; then
   cat "$work/game.txt"
-  echo "the game under valgrind ended with status $status"
+  echo "the game under valgrind ended with status $exitStatus"
   exit 1
 fi
 echo "the real game under valgrind: no definite leaks, no errors, status 0"
