@@ -212,7 +212,9 @@ int main()
     for (int channels : {16, 32}) {
         const std::vector<uint8_t> module = busyModule(channels);
         double ours = 1e9;
+#ifdef BOUNZER_HAVE_LIBXMP
         double peer = 1e9;
+#endif
         for (int i = 0; i < repeats; ++i) {
             const double time = renderOurs(module, renderSeconds);
             if (time <= 0)
