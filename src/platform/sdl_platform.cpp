@@ -69,8 +69,16 @@ void SdlPlatform::messageBox(const char* text, const char* caption)
     else
         std::fprintf(stderr, "bounzer: %s (%s)\n", text, lastError.c_str());
     std::fflush(stderr);
-    if (videoStarted)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+    if (!videoStarted)
+        return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+    // The box took the input focus from the game's window; once it is gone the
+    // window takes it back, as an owner window would, rather than waiting for
+    // a window manager that may not be there to hand it over.
+    if (window && mode == SdlWindowShown) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
 }
 
 void SdlPlatform::hideCursor()
