@@ -15,12 +15,18 @@ done
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null || true' EXIT
 
-press() { # keys, one per frame or more
+# framesSeen N: N new pictures have come since the call, so a key given before
+# it has been seen by a whole frame, however slow the frames are.
+framesSeen() {
+  "$python" "$here/../support/watch_screen.py" --frames "$1" 60 "$pid" > /dev/null
+}
+
+press() { # keys, each seen by a frame before the next
   local k
   for k in "$@"; do
     xdotool windowfocus --sync "$wid" 2> /dev/null || true
     xdotool key "$k"
-    sleep 0.6
+    framesSeen 2 || { echo "no frame after the key $k"; exit 1; }
   done
 }
 
@@ -40,9 +46,11 @@ closeIn() { # PHASE [--until CHECK] KEYS...
   "$build/bounzer" > /dev/null 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1)
-  sleep 1
+  # Frames coming show the game thread and the message loop at work.
+  framesSeen 2 || { echo "no frames before $phase"; exit 1; }
   press "$@"
-  sleep 1.5
+  # A few frames in the phase reached.
+  framesSeen 5 || { echo "no frames during $phase"; exit 1; }
   if [ -n "$until" ]; then
     "$until" || { echo "no $phase seen"; exit 1; }
   fi

@@ -73,13 +73,28 @@ waitFor() {
     sleep 1
   done
 }
-# The menu takes one Enter per frame: keys go in slowly enough for a slow frame.
+# waitForNo NAME SECONDS MAXIMUM X Y W H CONDITION: until at most MAXIMUM pixels meet it.
+waitForNo() {
+  local name=$1 seconds=$2 maximum=$3
+  shift 3
+  local deadline=$((SECONDS + seconds)) n
+  while :; do
+    kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for no $name"
+    n=$(count "$name" "$@")
+    [ "$n" -le "$maximum" ] && { echo "gone: $name ($n pixels)"; return 0; }
+    [ $SECONDS -ge $deadline ] && fail "$name still there after $seconds s ($n pixels)"
+    sleep 1
+  done
+}
+# A frame takes the menu's Enter and its cursor moves as they stand, so each
+# key waits until two new pictures show that a whole frame has seen it, however
+# slow the frames are.
 key() {
   xdotool windowfocus --sync "$wid" 2> /dev/null || true
   local k
   for k in "$@"; do
     xdotool key "$k"
-    sleep 0.5
+    "$python" "$here/../support/watch_screen.py" --frames 2 60 "$pid" || fail "no frame after the key $k"
   done
 }
 
@@ -105,16 +120,16 @@ waitFor menu 60 400 40 100 560 240 "$grey"
 # 4. Options: down twice to the options line. The cursor stays on line 2, so
 # up twice to the number of players: three become one, then two.
 key Down Down Return
-sleep 1
 key Up Up Return Return
 # Player 2's controller: mouse -> computer -> arrows -> W/A/S/D.
 key Down Down Return Return Return
 # Down again skips the absent third player and lands on the back line.
 key Down Return
-sleep 0.5
 # 5. Back in the main menu on its options line: up twice and start a game.
 key Up Up Return
-# The score line: player 1 in green, player 2 in red.
+# The menu gives way to play, with the score line: player 1 in green, player 2
+# in red.
+waitForNo menu 60 50 40 100 560 240 "$grey"
 waitFor score-green 60 100 0 0 320 60 "$green"
 waitFor score-red 30 100 320 0 320 60 "$red"
 
@@ -135,20 +150,18 @@ for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 # several times what the ball's glow and a miss's sparks give. Its watcher
 # starts at once beside the sparks' one: the miss whose sparks are seen may be
 # the one that ends the game.
-"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
+"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 900 "$pid" > "$work/explosion.txt" &
 explosionWatcher=$!
 "$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
-  orange 275 195 90 90 250 300 "$pid" > "$work/watch.txt" ||
+  orange 275 195 90 90 250 900 "$pid" > "$work/watch.txt" ||
   fail "no sparks seen: $(cat "$work/watch.txt")"
 echo "sparks $(cat "$work/watch.txt")"
 wait "$explosionWatcher" || fail "the explosion was not seen: $(cat "$work/explosion.txt")"
 echo "explosion $(cat "$work/explosion.txt")"
-sleep 2
 waitFor menu-again 60 400 40 100 560 240 "$grey"
 
 # 8. The goodbye line is the last of the main menu: up once wraps to it.
 key Up Return
-sleep 4
 waitFor goodbye 60 300 0 0 640 480 "$white"
 
 # 9. Escape during the goodbye ends the program at once, with status 0.

@@ -3,6 +3,7 @@
 
 Usage: watch_screen.py [--ring R [--core N]] [--unless X Y W H N]
                        COLOUR X Y W H MINIMUM SECONDS [PID]
+       watch_screen.py --frames N SECONDS [PID]
 
 The rectangle is given in the game's 640x480 picture, which fills the screen
 with its aspect kept. With --ring, pixels closer than R picture pixels to the
@@ -16,7 +17,11 @@ The screen is read about twenty times a second straight from the X server
 a second, which screenshots through ImageMagick can miss. Prints the count (in
 picture pixels) and exits 0 once at least MINIMUM picture pixels meet the
 colour; exits 1 after SECONDS without, and 3 as soon as process PID is gone.
-Colours: orange (explosion and sparks)."""
+Colours: orange (explosion and sparks).
+
+With --frames, waits until the screen has changed N times: N new pictures
+presented. A key given to the game before the call has been seen by a frame
+once two have come, whatever the frames cost on a busy machine."""
 import ctypes
 import ctypes.util
 import os
@@ -94,6 +99,43 @@ def count(display, root, colour, x, y, w, h, ring):
         x11.XDestroyImage(image)
 
 
+def screen(display, root, w, h):
+    """The pixels of the screen's middle quarter, where the camera keeps the
+    moving ball, as bytes."""
+    image = x11.XGetImage(display, root, w // 4, h // 4, w // 2, h // 2, ALL_PLANES, Z_PIXMAP)
+    if not image:
+        sys.exit("watch_screen: cannot read the screen")
+    try:
+        return ctypes.string_at(image.contents.data, image.contents.height * image.contents.bytes_per_line)
+    finally:
+        x11.XDestroyImage(image)
+
+
+def watch_frames(args):
+    if len(args) not in (2, 3):
+        sys.exit(__doc__)
+    frames, seconds = int(args[0]), float(args[1])
+    pid = int(args[2]) if len(args) == 3 else None
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("watch_screen: cannot open the display")
+    root = x11.XDefaultRootWindow(display)
+    sw, sh = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
+    deadline = time.monotonic() + seconds
+    last, changes = screen(display, root, sw, sh), 0
+    while changes < frames:
+        if pid is not None and not alive(pid):
+            print("the watched process is gone after %d new pictures" % changes)
+            sys.exit(3)
+        if time.monotonic() > deadline:
+            print("only %d new pictures within %g s" % (changes, seconds))
+            sys.exit(1)
+        time.sleep(0.02)
+        now = screen(display, root, sw, sh)
+        if now != last:
+            last, changes = now, changes + 1
+
+
 def alive(pid):
     try:
         os.kill(pid, 0)
@@ -106,6 +148,9 @@ def alive(pid):
 
 def main():
     args = sys.argv[1:]
+    if args[:1] == ["--frames"]:
+        watch_frames(args[1:])
+        return
     ring, core = 0.0, 0
     if args[:1] == ["--ring"] and len(args) > 1:
         ring = float(args[1])
