@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "data/captions.h"
-#include "render/vector.h"
+#include "data/data.h"
+#include "render/render.h"
 
 enum MenuLevel : int8_t {
     MenuGoodbye = -1,
@@ -159,7 +159,7 @@ struct GameState {
     Vector3 explosionPosition[explosionCount]{};
     Vector3 explosionVelocity[explosionCount]{};
 
-    // Camera values shared with the renderer
+    // Camera (game/camera.h moves it; the frame hands it to the renderer)
     Vector3 cameraOffset{0, 0, 0};
     float cameraDistance = 128.0f;
     std::atomic<float> cameraDistanceTarget{0.125f};

@@ -1,8 +1,9 @@
 #include "render/textures.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "data/font.h"
+#include "data/data.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bonus.h"
-#include "game/game_state.h"
+#include "game/random.h"
 #include "game/rules.h"
 
 namespace {
@@ -28,9 +28,8 @@ void playOneFrame()
         stepExplosion();
         stepGameOverTimer();
     }
-    takeSparkPointSize(0);
     stepSparks();
-    takeSparkPointSize(1);
+    shrinkSparks();
     relaxPaddleSizes();
     stepBonus();
     ageBonusCaption();

@@ -1,16 +1,11 @@
-// The menu state machine. Outside the menus (goodbye, intro, play) it only
-// moves the level on Enter and runs the goodbye zoom-out; in the main and
-// options menus it hands every paddle to the computer, acts on Enter and
-// draws the lines, which fly in from far to the left as menuZoom shrinks.
+#include "game/menu.h"
+
 #include <atomic>
 
-#include "data/captions.h"
-#include "game/frame_loop.h"
-#include "game/game_state.h"
-#include "game/rules.h"
-#include "render/camera.h"
-#include "render/menu_rules.h"
-#include "render/text.h"
+#include "audio/stream.h"
+#include "game/game.h"
+
+Song* gameSong = nullptr;
 
 namespace {
 
@@ -20,8 +15,6 @@ constexpr float goodbyeZoomOutPerMs = 1.0f / 1024.0f;
 constexpr float goodbyeEndDistance = 95.0f;
 constexpr uint32_t optionsLines = 5;
 constexpr uint32_t optionsBackLine = 4;
-constexpr uint32_t colourSelected = 0x00FFFFFF;
-constexpr uint32_t colourOther = 0x00808080;
 // The longest menu line: leading byte, 10 glyphs, glyphEnd.
 constexpr int lineBytes = 16;
 
@@ -70,7 +63,8 @@ void runOptionsMenuLine(uint32_t line)
     }
 }
 
-// The lines of a menu; returns how many were drawn.
+// The lines of a menu, each drawn at the zoom as it stands and then shrinking
+// it; returns how many were drawn.
 uint32_t drawMenuLines(uint8_t* const* lines)
 {
     GameState& g = gameState;
@@ -87,8 +81,7 @@ uint32_t drawMenuLines(uint8_t* const* lines)
         }
         line[lineBytes - 1] = glyphEnd;
         const float zoom = g.menuZoom.load();
-        const uint32_t colour = g.menuCursor.load() == i ? colourSelected : colourOther;
-        drawText(menuLineX(int8_t(line[0]), zoom), y, zoom + 0.2f, 1.0f, line + 1, colour);
+        drawMenuLine(line, y, zoom, g.menuCursor.load() == i);
         y -= 0.4f;
         g.menuZoom.store(zoom * 0.98f);
     }
@@ -141,6 +134,15 @@ void runMenu()
     g.menuCursor.store(g.menuCursor.load() % drawn);
 }
 
+void startMusicSection(int8_t order)
+{
+    if (order != gameState.musicSection) {
+        startSong(gameSong, order); // without a song nothing starts; the result is not needed
+        frameEvents.musicStarted = order;
+    }
+    gameState.musicSection = order;
+}
+
 void writeViewModeDigit(int mode)
 {
     std::atomic_ref<uint8_t>(mainMenuCaptions[1][mainViewDigitAt])
@@ -175,9 +177,4 @@ uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount)
 {
     cursor %= optionsLines;
     return cursor > playerCount ? optionsBackLine : cursor;
-}
-
-float menuLineX(int8_t lead, float zoom)
-{
-    return (float(lead) + 0.5f) * (zoom + 0.1f) * 0.5f - (4.5f * zoom + 0.5f);
 }

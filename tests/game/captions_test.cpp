@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/captions.h"
-#include "game/game_state.h"
+#include "game/game.h"
 
 namespace {
 
