@@ -18,6 +18,41 @@ constexpr uint32_t optionsBackLine = 4;
 // The longest menu line: leading byte, 10 glyphs, glyphEnd.
 constexpr int lineBytes = 16;
 
+// Walls w, w + playerCount, ... take the controllers of players 0, 1, ...; with
+// three players each takes the two walls of one axis instead.
+void handWallsToPlayers()
+{
+    GameState& g = gameState;
+    const uint32_t players = g.playerCount;
+    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
+        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
+            g.paddleAssign[w + i].controller = g.playerControl[i];
+    if (players == 3)
+        for (int w = 0; w < wallCount; ++w)
+            g.paddleAssign[w].controller = g.playerControl[w / 2];
+}
+
+// The same split for the walls' owners (which player a hit scores for).
+void assignWallOwners()
+{
+    GameState& g = gameState;
+    const uint32_t players = g.playerCount;
+    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
+        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
+            g.paddleAssign[w + i].owner = uint8_t(i);
+    if (players == 3)
+        for (int w = 0; w < wallCount; ++w)
+            g.paddleAssign[w].owner = uint8_t(w / 2);
+}
+
+// The options cursor brought into the menu's 5 lines, skipping the lines of
+// absent players (a cursor beyond playerCount rests on the back line, 4).
+uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount)
+{
+    cursor %= optionsLines;
+    return cursor > playerCount ? optionsBackLine : cursor;
+}
+
 void runMainMenuLine(uint32_t line)
 {
     GameState& g = gameState;
@@ -147,34 +182,4 @@ void writeViewModeDigit(int mode)
 {
     std::atomic_ref<uint8_t>(mainMenuCaptions[1][mainViewDigitAt])
         .store(uint8_t(glyphDigit0 + 1 + (mode & 3)), std::memory_order_relaxed);
-}
-
-void handWallsToPlayers()
-{
-    GameState& g = gameState;
-    const uint32_t players = g.playerCount;
-    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
-        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
-            g.paddleAssign[w + i].controller = g.playerControl[i];
-    if (players == 3)
-        for (int w = 0; w < wallCount; ++w)
-            g.paddleAssign[w].controller = g.playerControl[w / 2];
-}
-
-void assignWallOwners()
-{
-    GameState& g = gameState;
-    const uint32_t players = g.playerCount;
-    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
-        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
-            g.paddleAssign[w + i].owner = uint8_t(i);
-    if (players == 3)
-        for (int w = 0; w < wallCount; ++w)
-            g.paddleAssign[w].owner = uint8_t(w / 2);
-}
-
-uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount)
-{
-    cursor %= optionsLines;
-    return cursor > playerCount ? optionsBackLine : cursor;
 }

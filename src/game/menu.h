@@ -22,12 +22,3 @@ void startMusicSection(int8_t order);
 // Writes the digit of view mode (mode AND 3) + 1 into the main menu's view
 // line; the byte is stored atomically, as the menu may be copying the line.
 void writeViewModeDigit(int mode);
-
-// Walls w, w + playerCount, ... take the controllers of players 0, 1, ...; with
-// three players each takes the two walls of one axis instead.
-void handWallsToPlayers();
-// The same split for the walls' owners (which player a hit scores for).
-void assignWallOwners();
-// The options cursor brought into the menu's 5 lines, skipping the lines of
-// absent players (a cursor beyond playerCount rests on the back line, 4).
-uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount);

@@ -17,6 +17,14 @@ constexpr float goodbyeBottom = -1.6f; // lines below it are not drawn yet
 constexpr uint32_t colourSelected = 0x00FFFFFF;
 constexpr uint32_t colourOther = 0x00808080;
 
+// Opaque red and green (0..1 each), blue 0.
+uint32_t scoreColour(float red, float green)
+{
+    const uint32_t r = uint32_t(std::lrint(255.0f * red)) & 0xFF;
+    const uint32_t g = uint32_t(std::lrint(255.0f * green)) & 0xFF;
+    return 0xFF000000u + r * 0x10000u + g * 0x100u;
+}
+
 } // namespace
 
 void drawText(float x, float y, float advance, float scale, const uint8_t* string, uint32_t colour)
@@ -137,13 +145,6 @@ void fillScoreCaption(uint8_t caption[6], uint8_t controller, int32_t score)
         rest /= 10;
     }
     caption[5] = glyphEnd;
-}
-
-uint32_t scoreColour(float red, float green)
-{
-    const uint32_t r = uint32_t(std::lrint(255.0f * red)) & 0xFF;
-    const uint32_t g = uint32_t(std::lrint(255.0f * green)) & 0xFF;
-    return 0xFF000000u + r * 0x10000u + g * 0x100u;
 }
 
 uint32_t titleColour(float cameraDistance)

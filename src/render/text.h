@@ -16,7 +16,5 @@ float menuLineX(int8_t lead, float zoom);
 // caption: controller symbol, the last four decimal digits of score (of its
 // magnitude), glyphEnd.
 void fillScoreCaption(uint8_t caption[6], uint8_t controller, int32_t score);
-// Opaque red and green (0..1 each), blue 0.
-uint32_t scoreColour(float red, float green);
 // The intro title's grey, fading as the camera comes in, opaque.
 uint32_t titleColour(float cameraDistance);
