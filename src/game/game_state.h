@@ -1,4 +1,5 @@
-// GameState: the one record of play that the whole program shares.
+// GameState: the one record of play. The game steps it and hands the renderer
+// what to draw from it; the renderer never sees the record itself.
 //
 // The main thread (windowProc) writes the key, activation and menu-request
 // fields; the game thread steps everything once per frame. No lock guards the

@@ -1,5 +1,5 @@
 // The application shell: the platform-services seam, the window procedure,
-// start-up, the message loop and shutdown.
+// start-up, the game thread, the message loop and shutdown.
 //
 // The shell depends on the platform only through PlatformServices. The SDL
 // implementation lives in platform/sdl_platform.*; tests and bounzer-capture

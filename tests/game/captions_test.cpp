@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/captions.h"
+#include "data/data.h"
 #include "game/game.h"
 
 namespace {

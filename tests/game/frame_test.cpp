@@ -11,10 +11,11 @@
 
 #include "game/random.h"
 #include "game_fixture.h"
-#include "render/meshes.h"
 #include "support/drawn_text.h"
 
 namespace {
+
+constexpr uint32_t glyphStride = 20; // a glyph's quad: position, u, v
 
 // One part of the state of play, as raw bytes, under the name of the step
 // that changes it.
@@ -72,14 +73,11 @@ public:
         for (int c = ' '; c < 127; ++c)
             if (glyphOf(char(c)) < glyphCount)
                 characterOfGlyph[glyphOf(char(c))] = char(c);
-        names[glyphQuad] = "glyph";
-        names[boxEdges] = "box";
         names[&gameState.ballPosition] = "ball";
         names[starField] = "stars";
         names[gameState.sparkPosition] = "sparks 0-127";
         names[gameState.sparkPosition + 128] = "sparks 128-255";
         names[gameState.explosionPosition] = "explosion";
-        names[bonusPyramid] = "item";
         device.onCall = [this](const RecordedCall&) { noteChanges(); };
         graphicsDevice = &device;
     }
@@ -109,7 +107,7 @@ public:
                 glyph = reader.glyphOfTexture.at(texture);
                 continue;
             }
-            if (c.kind == RecordedCall::DrawPrimitiveUp && c.pointer == glyphQuad) {
+            if (c.kind == RecordedCall::DrawPrimitiveUp && c.c == glyphStride) {
                 text += characterOfGlyph.at(glyph);
                 continue;
             }
@@ -173,6 +171,12 @@ private:
             return line;
         }
         case RecordedCall::DrawPrimitiveUp: {
+            // Told apart by their shape: a box ends with its edges, the item is
+            // the only fan; the points are the game's own arrays.
+            if (c.a == PrimitiveLineList)
+                return "box";
+            if (c.a == PrimitiveTriangleFan)
+                return "item";
             const auto name = names.find(c.pointer);
             return name == names.end() ? "" : name->second;
         }
