@@ -95,6 +95,8 @@ public:
         std::vector<std::string> out;
         std::string text;
         bool inText = false;
+        int glyph = 0;
+        uint32_t format = 0;
         size_t nextChange = 0;
         for (size_t i = 0; i <= device.calls.size(); ++i) {
             for (; nextChange < changes.size() && changes[nextChange].first == i; ++nextChange)
@@ -189,8 +191,6 @@ private:
     std::map<const void*, std::string> names;
     std::vector<Watched> before = watchState();
     std::vector<std::pair<size_t, std::string>> changes; // at the index of the call they came before
-    mutable int glyph = 0;
-    mutable uint32_t format = 0;
 };
 
 class FrameTest : public GameTest {
