@@ -16,7 +16,7 @@
 
 #include "audio/effects.h"
 #include "audio/software_sound_device.h"
-#include "game/game_state.h"
+#include "game/game.h"
 #include "platform/sdl_audio.h"
 #include "shell/shell.h"
 

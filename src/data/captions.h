@@ -9,7 +9,7 @@
 // The captions are written in captions.cpp as plain text and turned into glyph
 // strings at compile time by glyphOf. All are constant except the menu lines,
 // whose view-mode digit, player-count digit and controller symbols the menu
-// rewrites at run time (render/text.h); those lines live as long as the program.
+// rewrites at run time (game/menu.h); those lines live as long as the program.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,7 @@ extern const uint8_t* const statusCaption;   // 10 glyphs
 // Main: start a game (5 glyphs), view mode with its digit last (6), options (7),
 // quit (3). Options: number of players with its digit first (9), controller of
 // players 1, 2, 3 with the symbol last (10 each), back (4). Written by the game
-// thread only, except the view-mode digit (writeViewModeDigit, render/text.h).
+// thread only, except the view-mode digit (writeViewModeDigit, game/menu.h).
 extern uint8_t* const mainMenuCaptions[5];
 extern uint8_t* const optionsMenuCaptions[6];
 

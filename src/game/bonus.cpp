@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "audio/effects.h"
-#include "game/game_state.h"
-#include "data/captions.h"
+#include "game/random.h"
 #include "game/rules.h"
 
 namespace {
@@ -165,12 +164,10 @@ void stepSparks()
     stepParticles(gameState.sparkPosition, gameState.sparkVelocity, sparkCount);
 }
 
-float takeSparkPointSize(int group)
+void shrinkSparks()
 {
-    float& stored = gameState.sparkPointSize[group];
-    const float size = stored;
-    stored = size * sparkShrink;
-    return size;
+    for (float& size : gameState.sparkPointSize)
+        size *= sparkShrink;
 }
 
 void stepExplosion()

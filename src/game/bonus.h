@@ -1,11 +1,11 @@
 // The power-up item, the sparks and the game-over explosion.
 //
-// All on the game thread, at fixed points between the draws of a frame: the
-// catch test inside the paddles pass, the particle steps inside the points
-// pass, the item step around the item's drawing.
+// All on the game thread, at fixed points between the draws of a frame
+// (game/frame.cpp): the catch test before each paddle is drawn, the particle
+// steps before their drawing, the item step around the item's drawing.
 #pragma once
 
-#include "render/vector.h"
+#include "game/game.h"
 
 // Places the item 6 units out on a random line through the centre and draws
 // its type, drawing again while the type would be pointless for the ball's speed.
@@ -27,9 +27,9 @@ void sparkBurst();
 void explosionStart();
 // Moves every spark, with gravity.
 void stepSparks();
-// Returns a spark group's point size for this frame's drawing and shrinks the
-// stored size by 1 % for the next frame.
-float takeSparkPointSize(int group);
+// Shrinks both spark groups' point sizes by 1 %: once per frame, after the
+// sparks are drawn.
+void shrinkSparks();
 // Moves every explosion particle, with gravity.
 void stepExplosion();
 // Ages the caption of the last caught item while it is shown.

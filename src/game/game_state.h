@@ -1,4 +1,5 @@
-// GameState: the one record of play that the whole program shares.
+// GameState: the one record of play. The game steps it and hands the renderer
+// what to draw from it; the renderer never sees the record itself.
 //
 // The main thread (windowProc) writes the key, activation and menu-request
 // fields; the game thread steps everything once per frame. No lock guards the
@@ -13,8 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "data/captions.h"
-#include "render/vector.h"
+#include "data/data.h"
+#include "render/render.h"
 
 enum MenuLevel : int8_t {
     MenuGoodbye = -1,
@@ -159,7 +160,7 @@ struct GameState {
     Vector3 explosionPosition[explosionCount]{};
     Vector3 explosionVelocity[explosionCount]{};
 
-    // Camera values shared with the renderer
+    // Camera (game/camera.h moves it; the frame hands it to the renderer)
     Vector3 cameraOffset{0, 0, 0};
     float cameraDistance = 128.0f;
     std::atomic<float> cameraDistanceTarget{0.125f};

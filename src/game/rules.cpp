@@ -5,8 +5,8 @@
 
 #include "audio/effects.h"
 #include "game/bonus.h"
-#include "game/game_state.h"
-#include "render/camera.h"
+#include "game/camera.h"
+#include "game/game.h"
 
 namespace {
 
@@ -209,4 +209,24 @@ bool ballBelowMaxSpeed()
 bool ballAboveMinSpeed()
 {
     return vectorDot(gameState.ballVelocity, gameState.ballVelocity) > minSquaredSpeed;
+}
+
+void clampPaddleCoordinate(float& p)
+{
+    if (!(p <= 0.8f))
+        p = 0.8f;
+    if (p < -0.8f)
+        p = -0.8f;
+}
+
+float signOf(float x)
+{
+    if (x == 0.0f || std::isnan(x))
+        return 0.0f;
+    return x / std::fabs(x);
+}
+
+float signAway(float x)
+{
+    return x > 0.0f ? -1.0f : 1.0f;
 }

@@ -6,7 +6,7 @@
 // bounces score and sound like any others.
 #pragma once
 
-#include "render/vector.h"
+#include "game/game.h"
 
 // Moves the three human controllers by this frame's movement requests,
 // relative to the camera, and sets the computer controller from the ball.
@@ -32,6 +32,13 @@ void stepGameOverTimer();
 // its knocked-back position along the wall's axis.
 Vector3 paddleCentre(int wall);
 
-void resetBallVelocity();
 bool ballBelowMaxSpeed(); // squared speed below 3.5e-6 (units per ms)^2
 bool ballAboveMinSpeed(); // squared speed above 7e-7
+
+// Limits a paddle coordinate to -0.8 .. 0.8; a NaN becomes 0.8.
+void clampPaddleCoordinate(float& p);
+// -1 or +1 by the sign of x; 0 for 0 and NaN.
+float signOf(float x);
+// -1 when x > 0, +1 otherwise (0, negative values and NaN): the rim of a
+// paddle sends the ball away from its centre.
+float signAway(float x);

@@ -1,6 +1,6 @@
 #include "render/meshes.h"
 
-#include "render/camera.h"
+#include "render/scene.h"
 
 // Cube -1..+1 seen from inside: pairs y, x, z (negative side first), strip order, normals inward.
 const BoxVertex boxFaces[24] = {
@@ -47,8 +47,6 @@ const Vector3 bonusPyramid[5] = {
     {0, -1, 0}, {-1, 1, 1}, {0, 1, -1}, {1, 1, 1}, {-1, 1, 1},
 };
 
-Vector3 starField[starCount];
-
 BatchState currentBatch{PrimitiveTriangleStrip, 0, nullptr, 0};
 
 void drawCurrentBatch()
@@ -88,13 +86,4 @@ void drawBox()
     currentBatch.stride = sizeof(EdgeVertex);
     currentBatch.vertices = boxEdges;
     drawCurrentBatch();
-}
-
-void buildStarField()
-{
-    // The first user of the random sequence, so the sky is the same every run.
-    for (Vector3& star : starField) {
-        star = randomDirection();
-        vectorScale(star, 4.0f);
-    }
 }

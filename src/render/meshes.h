@@ -1,8 +1,8 @@
 // The fixed meshes of the scene and the batch record the passes draw through.
 //
-// Everything is drawn straight from these tables (or from the particle arrays
-// of GameState) with drawPrimitiveUp: no vertex buffers, nothing uploaded,
-// nothing allocated. Game thread only, except buildStarField (start-up).
+// Everything is drawn straight from these tables (or from the point arrays
+// the passes are handed) with drawPrimitiveUp: no vertex buffers, nothing
+// uploaded, nothing allocated. Game thread only. Render's own header.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,6 @@ static_assert(sizeof(BoxVertex) == 32 && sizeof(EdgeVertex) == 24 && sizeof(Glyp
               "vertices are handed to the device packed");
 
 constexpr int boxFaceVertices = 4;
-constexpr int starCount = 1024;
 
 // The unit box (-1..+1, normals pointing inward): 6 faces of 4 vertices, each
 // a 2-triangle strip, in the pairs y, x, z with the negative side first.
@@ -45,8 +44,6 @@ extern const GlyphVertex glyphQuad[4];
 // The power-up item: a 3-triangle fan, apex first, closing on its first rim
 // vertex; no top cap.
 extern const Vector3 bonusPyramid[5];
-// Points on a sphere of radius 4 around the arena; filled by buildStarField.
-extern Vector3 starField[starCount];
 
 // The arguments of the next drawCurrentBatch. Keeps its values between calls.
 struct BatchState {
@@ -65,6 +62,3 @@ void drawCurrentBatch();
 // emissive colour. Leaves sceneMaterial as it found it, the device with the
 // brightened material, the format FormatXyzNormal and currentBatch on the edges.
 void drawBox();
-
-// Fills starField from randomFloat: called once, by initScene.
-void buildStarField();

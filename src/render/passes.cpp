@@ -1,22 +1,51 @@
-#include "render/passes.h"
-
+// The draw passes of the scene: arena, paddles, wall reflections, points and
+// the power-up item, with the frame states around them.
 #include <cmath>
 
-#include "game/bonus.h"
-#include "game/game_state.h"
-#include "game/rules.h"
-#include "render/camera.h"
 #include "render/meshes.h"
+#include "render/render.h"
+#include "render/scene.h"
 #include "render/textures.h"
-#include "render/vector.h"
 
-Matrix paddleMatrix{};
-Matrix reflectionMatrix{};
-float reflectionSide = -1.0f;
-Matrix bonusMatrix{};
-Material bonusMaterial{};
+namespace {
 
-void setFrameStatesBeforeScene()
+constexpr float paddleThickness = 0.03f;
+constexpr float bonusSize = 0.125f;
+constexpr int sparkGroup = 128;
+
+// One face of the current pair: the glow spot where the ball mirrors toward
+// the eye. side: -1 or +1, the face's place on its axis; n, p, q: the ball
+// across the pair, along the texture's v and along its u; en, ep, eq: the eye
+// likewise. Draws the face currentBatch points at, then moves it on.
+void drawWallReflection(Matrix& transform, float side, float n, float p, float q, float en, float ep, float eq)
+{
+    // c grows from 0.49 to 4.41 as the ball nears this face: the spot
+    // shrinks and brightens.
+    const float k = 0.7f * (2.0f + side * n);
+    const float c = k * k;
+    const uint32_t alpha = uint32_t(std::lrint(9.0f * c * c)) & 0xFF;
+    graphicsDevice->setRenderState(RenderTextureFactor, alpha << 24);
+
+    // Where the line from the ball to the eye's mirror image crosses the face.
+    const float t = (side - n) / (2.0f * side - n - en);
+    transform._11 = c;
+    transform._22 = c;
+    transform._31 = 0.5f - 0.5f * c * (q - (q - eq) * t);
+    transform._32 = 0.5f - 0.5f * c * (p - (p - ep) * t);
+    graphicsDevice->setTransform(TransformTexture0, transform);
+    drawCurrentBatch();
+
+    currentBatch.vertices = static_cast<const BoxVertex*>(currentBatch.vertices) + boxFaceVertices;
+}
+
+void drawPoints(const Vector3* points, int count)
+{
+    graphicsDevice->drawPrimitiveUp(PrimitivePointList, uint32_t(count), points, sizeof(Vector3));
+}
+
+} // namespace
+
+void clearFrame()
 {
     graphicsDevice->clear(0x00000000);
 }
@@ -29,14 +58,14 @@ void setFrameStates()
     graphicsDevice->setRenderState(RenderCullMode, CullNone);
 }
 
-void drawArenaPass()
+void drawArenaPass(const Vector3& ballPosition)
 {
     sceneMaterial.emissive = {0.01f, 0.01f, 0.25f, 0.0f};
     sceneMaterial.specular = {0.5f, 1.0f, 1.0f, 0.0f};
     sceneMaterial.power = 0.5f;
     applySceneMaterial();
 
-    ballLight.position = gameState.ballPosition;
+    ballLight.position = ballPosition;
     graphicsDevice->setLight(0, ballLight);
     graphicsDevice->lightEnable(0, true);
 
@@ -54,73 +83,28 @@ void drawArenaPass()
     drawBox();
 }
 
-void drawPaddlesPass()
+void beginPaddlesPass()
 {
-    GameState& g = gameState;
     sceneMaterial.emissive.b = 0.0f;
-    for (int wall = 0; wall < wallCount; ++wall) {
-        const PaddleAssignment assign = g.paddleAssign[wall];
-        const PaddleControl& control = g.paddleControl[assign.controller];
-        const float size = g.playerSize[assign.owner];
-        const float normal = g.paddleWall[wall].normalPos;
-        Matrix& m = paddleMatrix;
-        float* thickness;
-        switch (wall / 2) {
-        case 0: // x walls
-            m._22 = size, m._33 = size;
-            m._41 = normal, m._42 = control.yForXZWalls, m._43 = control.zForXWalls;
-            thickness = &m._11;
-            break;
-        case 1: // y walls
-            m._11 = size, m._33 = size;
-            m._41 = control.xForYWalls, m._42 = normal, m._43 = control.zForYWalls;
-            thickness = &m._22;
-            break;
-        default: // z walls
-            m._11 = size, m._22 = size;
-            m._41 = control.xForZWalls, m._42 = control.yForXZWalls, m._43 = normal;
-            thickness = &m._33;
-            break;
-        }
-        m._44 = 1.0f;
-        // The catch test sees the centre and the size as they stand; a catch
-        // changes the owner's size only for the paddles drawn after this one.
-        catchBonus(wall, {m._41, m._42, m._43}, size);
-        *thickness = 0.03f;
-        graphicsDevice->setTransform(TransformWorld, m);
-
-        sceneMaterial.emissive.r = g.playerColour[assign.owner].red;
-        sceneMaterial.emissive.g = g.playerColour[assign.owner].green;
-        drawBox();
-    }
 }
 
-void drawWallReflection(float n, float p, float q, float en, float ep, float eq)
+void drawPaddle(int wall, const Vector3& centre, float size, float red, float green)
 {
-    const float s = reflectionSide;
-    // c grows from 0.49 to 4.41 as the ball nears this face: the spot
-    // shrinks and brightens.
-    const float k = 0.7f * (2.0f + s * n);
-    const float c = k * k;
-    const uint32_t alpha = uint32_t(std::lrint(9.0f * c * c)) & 0xFF;
-    graphicsDevice->setRenderState(RenderTextureFactor, alpha << 24);
+    Matrix m{};
+    m._11 = m._22 = m._33 = size;
+    float* const thickness[3] = {&m._11, &m._22, &m._33};
+    *thickness[wall / 2] = paddleThickness;
+    m._41 = centre.x, m._42 = centre.y, m._43 = centre.z;
+    m._44 = 1.0f;
+    graphicsDevice->setTransform(TransformWorld, m);
 
-    // Where the line from the ball to the eye's mirror image crosses the face.
-    const float t = (s - n) / (2.0f * s - n - en);
-    reflectionMatrix._11 = c;
-    reflectionMatrix._22 = c;
-    reflectionMatrix._31 = 0.5f - 0.5f * c * (q - (q - eq) * t);
-    reflectionMatrix._32 = 0.5f - 0.5f * c * (p - (p - ep) * t);
-    graphicsDevice->setTransform(TransformTexture0, reflectionMatrix);
-    drawCurrentBatch();
-
-    currentBatch.vertices = static_cast<const BoxVertex*>(currentBatch.vertices) + boxFaceVertices;
-    reflectionSide = -reflectionSide;
+    sceneMaterial.emissive.r = red;
+    sceneMaterial.emissive.g = green;
+    drawBox();
 }
 
-void drawReflectionsPass()
+void drawReflectionsPass(const Vector3& ballPosition, const Vector3& cameraEye, bool ballShown)
 {
-    const GameState& g = gameState;
     sceneMaterial.emissive = {0.01f, 0.01f, 0.1f, 0.0f};
     applySceneMaterial();
 
@@ -137,31 +121,29 @@ void drawReflectionsPass()
     graphicsDevice->setTextureStageState(StageAlphaArg1, ArgTFactor);
     graphicsDevice->setTextureStageState(StageAlphaOp, OpSelectArg1);
 
-    reflectionMatrix = Matrix{};
-    reflectionMatrix._44 = 1.0f;
-
     currentBatch.primitiveType = PrimitiveTriangleStrip;
     currentBatch.primitiveCount = 2;
     currentBatch.stride = sizeof(BoxVertex);
     currentBatch.vertices = boxFaces;
-    reflectionSide = -1.0f;
 
-    if (g.gameOverTimer.load() != 0.0f)
+    if (!ballShown)
         return;
-    const Vector3& b = g.ballPosition;
-    const Vector3& e = g.cameraEye;
-    // Pairs in the face order y, x, z; q maps to the texture's u, p to its v.
-    drawWallReflection(b.y, b.z, b.x, e.y, e.z, e.x);
-    drawWallReflection(b.y, b.z, b.x, e.y, e.z, e.x);
-    drawWallReflection(b.x, b.z, b.y, e.x, e.z, e.y);
-    drawWallReflection(b.x, b.z, b.y, e.x, e.z, e.y);
-    drawWallReflection(b.z, b.x, b.y, e.z, e.x, e.y);
-    drawWallReflection(b.z, b.x, b.y, e.z, e.x, e.y);
+    Matrix transform{};
+    transform._44 = 1.0f;
+    const Vector3& b = ballPosition;
+    const Vector3& e = cameraEye;
+    // Pairs in the face order y, x, z, the negative face first; q maps to the
+    // texture's u, p to its v.
+    drawWallReflection(transform, -1, b.y, b.z, b.x, e.y, e.z, e.x);
+    drawWallReflection(transform, +1, b.y, b.z, b.x, e.y, e.z, e.x);
+    drawWallReflection(transform, -1, b.x, b.z, b.y, e.x, e.z, e.y);
+    drawWallReflection(transform, +1, b.x, b.z, b.y, e.x, e.z, e.y);
+    drawWallReflection(transform, -1, b.z, b.x, b.y, e.z, e.x, e.y);
+    drawWallReflection(transform, +1, b.z, b.x, b.y, e.z, e.x, e.y);
 }
 
-void drawPointsPass()
+void drawBallAndStars(const Vector3& ballPosition, bool ballShown, const Vector3* stars, int count)
 {
-    GameState& g = gameState;
     graphicsDevice->setVertexFormat(FormatXyz);
     graphicsDevice->lightEnable(0, false);
 
@@ -174,66 +156,60 @@ void drawPointsPass()
     graphicsDevice->setRenderState(RenderPointScaleA, floatBits(0.0f));
     graphicsDevice->setRenderState(RenderPointScaleB, floatBits(0.005f));
     graphicsDevice->setRenderState(RenderPointSize, floatBits(0.125f));
-    if (g.gameOverTimer.load() == 0.0f) {
+    if (ballShown) {
         // Twice, for twice the brightness.
-        graphicsDevice->drawPrimitiveUp(PrimitivePointList, 1, &g.ballPosition, sizeof(Vector3));
-        graphicsDevice->drawPrimitiveUp(PrimitivePointList, 1, &g.ballPosition, sizeof(Vector3));
+        drawPoints(&ballPosition, 1);
+        drawPoints(&ballPosition, 1);
     }
 
     // Stars: a fixed 3.75 pixels at 480 lines.
     graphicsDevice->setRenderState(RenderPointScaleA, floatBits(1.0f));
     graphicsDevice->setRenderState(RenderPointScaleB, floatBits(0.0f));
     graphicsDevice->setRenderState(RenderPointSize, floatBits(0.0078125f));
-    graphicsDevice->drawPrimitiveUp(PrimitivePointList, starCount, starField, sizeof(Vector3));
-
-    const float timer = g.gameOverTimer.load();
-    if (timer > 0.0f) {
-        graphicsDevice->setTransform(TransformWorld, identityMatrix);
-        graphicsDevice->setRenderState(RenderPointSize, floatBits(0.04f / (2.0f * timer + 1.0f)));
-        stepExplosion();
-        graphicsDevice->drawPrimitiveUp(PrimitivePointList, explosionCount, g.explosionPosition,
-                                        sizeof(Vector3));
-        stepGameOverTimer();
-        graphicsDevice->setTransform(TransformWorld, identityMatrix);
-    }
-
-    // Each group is drawn at its size as it stood before this frame's shrink.
-    graphicsDevice->setRenderState(RenderPointSize, floatBits(takeSparkPointSize(0)));
-    stepSparks();
-    graphicsDevice->drawPrimitiveUp(PrimitivePointList, sparkCount / 2, g.sparkPosition, sizeof(Vector3));
-    graphicsDevice->setRenderState(RenderPointSize, floatBits(takeSparkPointSize(1)));
-    graphicsDevice->drawPrimitiveUp(PrimitivePointList, sparkCount / 2, g.sparkPosition + sparkCount / 2,
-                                    sizeof(Vector3));
+    drawPoints(stars, count);
 }
 
-void drawBonus()
+void drawExplosion(const Vector3* particles, int count, float gameOverTimer)
 {
-    GameState& g = gameState;
+    graphicsDevice->setTransform(TransformWorld, identityMatrix);
+    graphicsDevice->setRenderState(RenderPointSize, floatBits(0.04f / (2.0f * gameOverTimer + 1.0f)));
+    drawPoints(particles, count);
+    graphicsDevice->setTransform(TransformWorld, identityMatrix);
+}
+
+void drawSparks(const Vector3* sparks, const float pointSize[2])
+{
+    graphicsDevice->setRenderState(RenderPointSize, floatBits(pointSize[0]));
+    drawPoints(sparks, sparkGroup);
+    graphicsDevice->setRenderState(RenderPointSize, floatBits(pointSize[1]));
+    drawPoints(sparks + sparkGroup, sparkGroup);
+}
+
+void drawBonus(const Vector3& position, int type)
+{
     graphicsDevice->setTexture(nullptr);
-    relaxPaddleSizes();
 
     // The item spins as it moves.
-    const Vector3 position = g.bonusPosition;
     const float a = float(sine(16.0f * position.x));
     const float b = cosine(16.0f * position.x);
     const float c = float(sine(16.0f * position.y));
     const float d = cosine(16.0f * position.y);
-    const float size = 0.125f;
-    Matrix& m = bonusMatrix;
-    m._11 = size * b, m._12 = -size * a * d, m._13 = size * a * c, m._14 = 0.0f;
-    m._21 = size * a, m._22 = size * b * d, m._23 = -size * b * c, m._24 = 0.0f;
-    m._31 = 0.0f, m._32 = size * c, m._33 = size * d, m._34 = 0.0f;
+    const float s = bonusSize;
+    Matrix m;
+    m._11 = s * b, m._12 = -s * a * d, m._13 = s * a * c, m._14 = 0.0f;
+    m._21 = s * a, m._22 = s * b * d, m._23 = -s * b * c, m._24 = 0.0f;
+    m._31 = 0.0f, m._32 = s * c, m._33 = s * d, m._34 = 0.0f;
     m._41 = position.x, m._42 = position.y, m._43 = position.z, m._44 = 1.0f;
     graphicsDevice->setTransform(TransformWorld, m);
 
-    // Red for types 0 and 1, green for 2 and 3, blue for 4.
-    bonusMaterial.emissive.r = bonusMaterial.emissive.g = bonusMaterial.emissive.b = 0.0f;
-    float* const channels[3] = {&bonusMaterial.emissive.r, &bonusMaterial.emissive.g,
-                                &bonusMaterial.emissive.b};
-    const int channel = g.bonusType >> 1;
+    // Red for types 0 and 1, green for 2 and 3, blue for 4; nothing but the
+    // emissive colour.
+    Material material{};
+    float* const channels[3] = {&material.emissive.r, &material.emissive.g, &material.emissive.b};
+    const int channel = type >> 1;
     if (channel >= 0 && channel < 3)
         *channels[channel] = 0.5f;
-    graphicsDevice->setMaterial(bonusMaterial);
+    graphicsDevice->setMaterial(material);
 
     // Format XYZ, light off, no texture: the item shows its emissive colour.
     currentBatch.primitiveType = PrimitiveTriangleFan;
@@ -244,7 +220,6 @@ void drawBonus()
 
     applySceneMaterial();
     graphicsDevice->setTransform(TransformWorld, identityMatrix);
-    stepBonus();
 }
 
 void setClosingStates()

@@ -1,8 +1,9 @@
 #include "render/textures.h"
 
+#include <cstddef>
 #include <cstring>
 
-#include "data/font.h"
+#include "data/data.h"
 
 namespace {
 
@@ -61,11 +62,6 @@ void expandGlyphBits(void* destination, const uint8_t* glyph, int pitch)
     }
 }
 
-void expandGlyph(void* destination, int g, int pitch)
-{
-    expandGlyphBits(destination, fontGlyphs + glyphBytes * g, pitch);
-}
-
 void makeFontTextures()
 {
     for (int g = 0; g < glyphCount; ++g) {
@@ -75,7 +71,7 @@ void makeFontTextures()
         LockedRect locked{};
         if (!graphicsDevice->lockTexture(glyphTextures[g], locked))
             continue;
-        expandGlyph(locked.bits, g, locked.pitch);
+        expandGlyphBits(locked.bits, fontGlyphs + glyphBytes * g, locked.pitch);
         graphicsDevice->unlockTexture(glyphTextures[g]);
     }
 }

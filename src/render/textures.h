@@ -20,13 +20,9 @@ extern Texture* glyphTextures[52];
 void makeGlowTexture();
 void makeFontTextures();
 
-// Writes glyph g of fontGlyphs as 32 rows of 16 16-bit texels at destination,
-// pitch bytes from one row start to the next. g must be 0..51.
-void expandGlyph(void* destination, int g, int pitch);
-
-// The pieces above, on their own inputs (tests use them with made-up glyphs).
-// glowTexel: the texel at row i, column j of the glow disc.
+// The texel at row i, column j of the glow disc.
 uint16_t glowTexel(int i, int j);
-// expandGlyphBits: like expandGlyph, from the 64 bytes of one glyph in
-// fontGlyphs' layout.
+// Writes one glyph, given as its 64 bytes in fontGlyphs' layout, as 32 rows
+// of 16 16-bit texels at destination, pitch bytes from one row start to the
+// next.
 void expandGlyphBits(void* destination, const uint8_t* glyph, int pitch);

@@ -1,9 +1,6 @@
 #include "render/vector.h"
 
 #include <cmath>
-#include <cstring>
-
-uint32_t randomState = randomSeed;
 
 void vectorAdd(Vector3& out, const Vector3& a, const Vector3& b)
 {
@@ -45,36 +42,6 @@ void vectorNormalize(Vector3& v)
     vectorScale(v, 1.0f / length);
 }
 
-void clampPaddleCoordinate(float& p)
-{
-    if (!(p <= 0.8f))
-        p = 0.8f;
-    if (p < -0.8f)
-        p = -0.8f;
-}
-
-float signOf(float x)
-{
-    if (x == 0.0f || std::isnan(x))
-        return 0.0f;
-    return x / std::fabs(x);
-}
-
-float signAway(float x)
-{
-    return x > 0.0f ? -1.0f : 1.0f;
-}
-
-double absDouble(double x)
-{
-    return std::fabs(x);
-}
-
-int32_t absInt(int32_t n)
-{
-    return n < 0 ? -n : n;
-}
-
 double sine(double x)
 {
     return std::sin(x);
@@ -83,32 +50,4 @@ double sine(double x)
 float cosine(float x)
 {
     return float(std::cos(double(x)));
-}
-
-double power(double base, double exponent)
-{
-    // exp2 of a whole number is exact, and log2(2) is exactly 1, so every whole
-    // exponent of base 2 gives the exact power.
-    return double(std::exp2l((long double)exponent * std::log2l((long double)base)));
-}
-
-void zeroWords(void* p, size_t words)
-{
-    std::memset(p, 0, words * 4);
-}
-
-float randomFloat()
-{
-    randomState = randomState * 1103515245u + 12345u;
-    return float(int32_t(randomState));
-}
-
-Vector3 randomDirection()
-{
-    Vector3 d;
-    d.x = randomFloat();
-    d.y = randomFloat();
-    d.z = randomFloat();
-    vectorNormalize(d);
-    return d;
 }

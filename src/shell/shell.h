@@ -1,18 +1,18 @@
 // The application shell: the platform-services seam, the window procedure,
-// start-up, the message loop and shutdown.
+// start-up, the game thread, the message loop and shutdown.
 //
 // The shell depends on the platform only through PlatformServices. The SDL
 // implementation lives in platform/sdl_platform.*; tests and bounzer-capture
 // bring their own.
 //
 // Threads: start-up, the message loop, windowProc and shutdown run on the main
-// thread. The frame loop (game thread) uses milliseconds, readAndRecentreMouse
-// and wakeMainLoop.
+// thread. The game thread uses milliseconds, readAndRecentreMouse and
+// wakeMainLoop.
 #pragma once
 
 #include <cstdint>
 
-#include "game/game_state.h"
+#include "game/game.h"
 
 struct GraphicsDevice;
 struct SoundDevice;
@@ -104,17 +104,12 @@ struct PlatformServices {
 // The services of this run; null before start-up. Set by startUp.
 extern PlatformServices* platformServices;
 
-struct Song;
-// The song loaded at start-up: null when the music stream did not open or the
-// module did not load. Set and freed on the main thread; the game thread starts
-// it at a section through startMusicSection.
-extern Song* gameSong;
-
 // Turns one window message into GameState fields. Main thread.
 void windowProc(WindowMessage message, uint32_t wParam);
 
 // The first steps of a run, up to (not including) the game thread: window,
-// sound device and effects, graphics device, scene, cursor, music, ball.
+// sound device and effects, graphics device, scene and star field, cursor,
+// music (gameSong), ball.
 // False when the program has to end at once (a message box has been shown);
 // nothing created is released then.
 bool startUp(PlatformServices& platform);
@@ -125,6 +120,15 @@ void runMessageLoop();
 void shutDown();
 // Ends the graphics device (if any) and sets graphicsDevice to null.
 void releaseGraphics();
+
+// What the next frame needs from the platform: the timer, then the mouse.
+// The game thread, or whatever drives frames instead, runs
+// runFrame(readFrameInput()) once per frame.
+FrameInput readFrameInput();
+// The routine of the game thread: frames until quitFlags is raised, idling
+// (without touching the device or the timer) while the window is inactive.
+// Then wakes the main loop and returns 0.
+int gameThread();
 
 // The whole run: startUp, the game thread (when a graphics device exists),
 // the message loop, joining the game thread, shutDown. Returns the process's

@@ -7,15 +7,11 @@
 #include "audio/effects.h"
 #include "audio/sound_device.h"
 #include "audio/stream.h"
-#include "game/frame_loop.h"
-#include "game/rules.h"
 #include "music/xm_loader.h"
-#include "render/camera.h"
-#include "render/graphics_device.h"
+#include "render/render.h"
 #include "shell/shell.h"
 
 PlatformServices* platformServices = nullptr;
-Song* gameSong = nullptr;
 
 namespace {
 
@@ -72,10 +68,12 @@ bool startUp(PlatformServices& platform)
     }
     for (int attempt = 0; attempt < graphicsAttempts && !graphicsDevice; ++attempt)
         graphicsDevice = platform.createGraphicsDevice(attempt);
-    if (!graphicsDevice)
+    if (!graphicsDevice) {
         platform.messageBox(textNoGraphicsDevice, captionProgram); // and on without a game thread
-    else
+    } else {
         initScene();
+        buildStarField(); // the first random numbers
+    }
 
     platform.hideCursor();
 

@@ -1,9 +1,7 @@
 // windowProc: keys, focus and window close become GameState fields. It owns no
 // state; the game thread reads what it writes.
-#include "render/camera.h"
-#include "shell/shell.h"
-
 #include "audio/effects.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "game/bonus.h"
-#include "game/game_state.h"
 #include "game/rules.h"
+#include "game_fixture.h"
 
 namespace {
 
-struct BonusTest : ::testing::Test {
-    GameState& g = gameState;
-    void SetUp() override
-    {
-        resetGameState(g);
-        randomState = randomSeed;
-        resetBallVelocity();
-    }
-};
+struct BonusTest : GameTest {};
 
 double length(const Vector3& v)
 {
@@ -161,7 +153,8 @@ TEST_F(BonusTest, SparkBurstsAlternateGroupsAndFlyWithTheBall)
     EXPECT_EQ(g.sparkNextGroup, 0);
     EXPECT_EQ(g.sparkPosition[255].x, 0.9f);
     EXPECT_EQ(g.sparkPointSize[1], 1.0f / 64);
-    EXPECT_EQ(takeSparkPointSize(1), 1.0f / 64);
+    shrinkSparks();
+    EXPECT_FLOAT_EQ(g.sparkPointSize[0], 0.99f / 64);
     EXPECT_FLOAT_EQ(g.sparkPointSize[1], 0.99f / 64);
 }
 

@@ -1,13 +1,12 @@
-// An hour of play through every phase of the menus, with the computer on every
-// wall behind the menus and an erratic mouse player in play, must leave the
-// state sane.
+// An hour of frames through every phase of the menus, with the computer on
+// every wall behind the menus and an erratic mouse player in play, must leave
+// the state sane.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "game/bonus.h"
-#include "game/game_state.h"
-#include "game/rules.h"
+#include "game/game.h"
+#include "game/random.h"
 
 namespace {
 
@@ -16,25 +15,25 @@ bool finite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The game steps of one frame, in the order the frame runs them between its draws.
-void playOneFrame()
-{
-    GameState& g = gameState;
-    updateControllers();
-    stepBall();
-    for (int wall = 0; wall < wallCount; ++wall)
-        catchBonus(wall, paddleCentre(wall), g.playerSize[g.paddleAssign[wall].owner]);
-    if (g.gameOverTimer.load() > 0.0f) {
-        stepExplosion();
-        stepGameOverTimer();
-    }
-    takeSparkPointSize(0);
-    stepSparks();
-    takeSparkPointSize(1);
-    relaxPaddleSizes();
-    stepBonus();
-    ageBonusCaption();
-}
+// Takes every call and draws nothing: the frames run as the game runs them.
+struct SilentDevice : GraphicsDevice {
+    void clear(uint32_t) override {}
+    bool beginScene() override { return true; }
+    void endScene() override {}
+    bool present() override { return true; }
+    void setTransform(TransformKind, const Matrix&) override {}
+    void setMaterial(const Material&) override {}
+    void setLight(uint32_t, const Light&) override {}
+    void lightEnable(uint32_t, bool) override {}
+    void setRenderState(RenderState, uint32_t) override {}
+    void setTextureStageState(TextureStageState, uint32_t) override {}
+    Texture* createTexture(int32_t, int32_t, TextureFormat) override { return nullptr; }
+    bool lockTexture(Texture*, LockedRect&) override { return false; }
+    void unlockTexture(Texture*) override {}
+    void setTexture(Texture*) override {}
+    void setVertexFormat(VertexFormat) override {}
+    void drawPrimitiveUp(PrimitiveType, uint32_t, const void*, uint32_t) override {}
+};
 
 TEST(LongPlay, AnHourOfComputerPlayStaysSane)
 {
@@ -42,7 +41,9 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
     resetGameState(g);
     randomState = randomSeed;
     resetBallVelocity();
-    g.frameMs = 16;
+    SilentDevice device;
+    graphicsDevice = &device;
+    uint32_t now = 0;
     const int8_t phases[] = {MenuIntro, MenuPlay, MenuMain, MenuOptions, MenuGoodbye};
     const int frames = 3600 * 1000 / 16;
     int gameOvers = 0;
@@ -59,9 +60,9 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
                     score = 3;
         }
         mouse = mouse * 1664525u + 1013904223u;
-        g.controlInput[ControllerMouse] = {float(int8_t(mouse >> 24)) / 400.0f, float(int8_t(mouse >> 16)) / 400.0f};
+        const CursorPoint cursor{320 + int8_t(mouse >> 24), 240 + int8_t(mouse >> 16)};
         const bool wasOver = g.gameOverTimer.load() > 0.0f;
-        playOneFrame();
+        runFrame({now += 16, cursor});
         gameOvers += (!wasOver && g.gameOverTimer.load() > 0.0f);
 
         ASSERT_TRUE(finite(g.ballPosition) && finite(g.ballVelocity)) << "frame " << frame;
@@ -82,6 +83,8 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
     for (int i = 0; i < explosionCount; ++i)
         EXPECT_TRUE(finite(g.explosionPosition[i]) && finite(g.explosionVelocity[i]));
     EXPECT_GT(gameOvers, 0) << "the mouse player should lose now and then";
+    graphicsDevice = nullptr;
+    resetGameState(g);
 }
 
 } // namespace

@@ -1,22 +1,15 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "game/bonus.h"
-#include "game/game_state.h"
 #include "game/rules.h"
+#include "game_fixture.h"
 
 namespace {
 
-struct RulesTest : ::testing::Test {
-    GameState& g = gameState;
-    void SetUp() override
-    {
-        resetGameState(g);
-        randomState = randomSeed;
-        resetBallVelocity();
-    }
-
+struct RulesTest : GameTest {
     // The ball stands just inside the +x bounce plane: the next 1 ms step bounces on wall 0,
     // tested against the ball's y and z as they are now.
     void ballReachesWall0(float y, float z, float vy, float vz)
@@ -252,6 +245,30 @@ TEST_F(RulesTest, BouncePlanesNeedTheVelocityTowardTheWall)
     g.ballVelocity = {-0.001f, 0.0f, 0.0f};
     stepBall();
     EXPECT_EQ(g.ballVelocity.x, -0.001f);
+}
+
+TEST(ClampPaddleCoordinate, Cases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][2] = {{0.9f, 0.8f}, {-1.5f, -0.8f}, {nan, 0.8f}, {0.8f, 0.8f}, {-0.8f, -0.8f}, {0.1f, 0.1f}};
+    for (const auto& c : cases) {
+        float p = c[0];
+        clampPaddleCoordinate(p);
+        EXPECT_EQ(p, c[1]) << "input " << c[0];
+    }
+}
+
+TEST(Signs, SignOfAndSignAway)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(signOf(0.0f), 0.0f);
+    EXPECT_EQ(signOf(-3.0f), -1.0f);
+    EXPECT_EQ(signOf(0.25f), 1.0f);
+    EXPECT_EQ(signOf(nan), 0.0f);
+    EXPECT_EQ(signAway(0.0f), 1.0f);
+    EXPECT_EQ(signAway(2.0f), -1.0f);
+    EXPECT_EQ(signAway(-2.0f), 1.0f);
+    EXPECT_EQ(signAway(nan), 1.0f);
 }
 
 } // namespace

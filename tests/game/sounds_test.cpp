@@ -6,8 +6,8 @@
 
 #include "audio/effects.h"
 #include "game/bonus.h"
-#include "game/game_state.h"
 #include "game/rules.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -45,18 +45,19 @@ struct ListeningDevice : SoundDevice {
     void releaseBuffer(SoundBuffer*) override {}
 };
 
-struct SoundsTest : ::testing::Test {
-    GameState& g = gameState;
+struct SoundsTest : GameTest {
     ListeningDevice device;
     void SetUp() override
     {
-        resetGameState(g);
-        randomState = randomSeed;
-        resetBallVelocity();
+        GameTest::SetUp();
         ASSERT_TRUE(createEffectBuffers(&device));
         device.played.clear();
     }
-    void TearDown() override { releaseEffectBuffers(); }
+    void TearDown() override
+    {
+        releaseEffectBuffers();
+        GameTest::TearDown();
+    }
 };
 
 TEST_F(SoundsTest, HitsMissesAndTheEndOfAGame)

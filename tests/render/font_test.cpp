@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data/font.h"
+#include "data/data.h"
 
 namespace {
 

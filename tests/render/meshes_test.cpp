@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render/camera.h"
 #include "render/meshes.h"
 #include "render_fixture.h"
 #include "support/device_text.h"
@@ -108,24 +107,6 @@ TEST(BonusPyramid, FanClosesOnItsFirstRimVertex)
     EXPECT_EQ(bonusPyramid[4].x, bonusPyramid[1].x);
     EXPECT_EQ(bonusPyramid[4].y, bonusPyramid[1].y);
     EXPECT_EQ(bonusPyramid[4].z, bonusPyramid[1].z);
-}
-
-TEST(BuildStarField, EveryStarHasLengthFourAndTheSkyRepeats)
-{
-    randomState = randomSeed;
-    buildStarField();
-    for (const Vector3& star : starField)
-        ASSERT_NEAR(std::sqrt(vectorDot(star, star)), 4.0, 1e-5);
-
-    // The first star is the first three draws of the sequence, normalised.
-    randomState = randomSeed;
-    Vector3 first{randomFloat(), randomFloat(), randomFloat()};
-    vectorNormalize(first);
-    EXPECT_FLOAT_EQ(starField[0].x, 4 * first.x);
-    EXPECT_FLOAT_EQ(starField[0].y, 4 * first.y);
-    EXPECT_FLOAT_EQ(starField[0].z, 4 * first.z);
-    EXPECT_NE(starField[0].x, starField[1].x);
-    EXPECT_EQ(randomState != randomSeed, true);
 }
 
 class DrawBox : public RenderTest {};

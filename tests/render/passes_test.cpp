@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "render/camera.h"
 #include "render/meshes.h"
-#include "render/passes.h"
+#include "render/render.h"
+#include "render/scene.h"
 #include "render/textures.h"
 #include "render_fixture.h"
 #include "support/device_text.h"
 
 namespace {
+
+constexpr int starCount = 1024;
+constexpr int sparkCount = 256;
+constexpr int explosionCount = 2048;
 
 class Passes : public RenderTest {
 protected:
@@ -25,38 +29,27 @@ protected:
         text.name(boxFaces, "boxFaces", sizeof boxFaces, 4 * sizeof(BoxVertex));
         text.name(boxEdges, "boxEdges", sizeof boxEdges, sizeof boxEdges);
         text.name(bonusPyramid, "bonusPyramid", sizeof bonusPyramid, sizeof bonusPyramid);
-        text.name(starField, "starField", sizeof starField, sizeof starField);
-        text.name(&gameState.ballPosition, "ball", sizeof(Vector3), sizeof(Vector3));
-        text.name(gameState.sparkPosition, "sparks", sizeof gameState.sparkPosition, sizeof(Vector3));
-        text.name(gameState.explosionPosition, "explosion", sizeof gameState.explosionPosition,
-                  sizeof gameState.explosionPosition);
-    }
-
-    // Every pass of one frame, in the frame loop's order (the game steps and
-    // the text pass left out).
-    void drawFrame()
-    {
-        setFrameStatesBeforeScene();
-        setFrameStates();
-        drawArenaPass();
-        drawPaddlesPass();
-        drawReflectionsPass();
-        drawPointsPass();
-        drawBonus();
-        setClosingStates();
+        text.name(stars, "stars", sizeof stars, sizeof stars);
+        text.name(&ball, "ball", sizeof(Vector3), sizeof(Vector3));
+        text.name(sparks, "sparks", sizeof sparks, sizeof(Vector3));
+        text.name(explosion, "explosion", sizeof explosion, sizeof explosion);
     }
 
     std::vector<std::string> lines() const { return text.lines(device.calls); }
 
-    std::vector<RecordedCall> worldTransforms() const
+    std::vector<RecordedCall> transforms(TransformKind kind) const
     {
         std::vector<RecordedCall> out;
         for (const RecordedCall& c : device.callsOf(RecordedCall::SetTransform))
-            if (c.a == TransformWorld)
+            if (c.a == kind)
                 out.push_back(c);
         return out;
     }
 
+    Vector3 ball{};
+    Vector3 stars[starCount]{};
+    Vector3 sparks[sparkCount]{};
+    Vector3 explosion[explosionCount]{};
     DeviceText text;
 };
 
@@ -84,13 +77,33 @@ void append(std::vector<std::string>& out, const std::vector<std::string>& more)
     out.insert(out.end(), more.begin(), more.end());
 }
 
+// The paddle of each wall at rest, at the centre of its wall.
+Vector3 restingCentre(int wall)
+{
+    const float side = wall % 2 ? -1.0f : 1.0f;
+    const int axis = wall / 2;
+    return {axis == 0 ? side : 0.0f, axis == 1 ? side : 0.0f, axis == 2 ? side : 0.0f};
+}
+
 TEST_F(Passes, OneFrameOfDeviceCalls)
 {
-    gameState.ballPosition = {0.5f, 0, 0};
-    gameState.cameraEye = {-0.125f, 0, 0};
-    gameState.sparkPointSize[0] = 0.015625f;
-    gameState.sparkPointSize[1] = 0.5f;
-    drawFrame();
+    ball = {0.5f, 0, 0};
+    const Vector3 eye{-0.125f, 0, 0};
+    const float sparkSizes[2] = {0.015625f, 0.5f};
+    // Walls 0 and 1 green, 2 and 3 red, 4 and 5 yellow.
+    const float colours[3][2] = {{0, 0.7f}, {0.7f, 0}, {0.7f, 0.7f}};
+
+    clearFrame();
+    setFrameStates();
+    drawArenaPass(ball);
+    beginPaddlesPass();
+    for (int wall = 0; wall < 6; ++wall)
+        drawPaddle(wall, restingCentre(wall), 0.3f, colours[wall / 2][0], colours[wall / 2][1]);
+    drawReflectionsPass(ball, eye, true);
+    drawBallAndStars(ball, true, stars, starCount);
+    drawSparks(sparks, sparkSizes);
+    drawBonus({0, 0, 0}, 0);
+    setClosingStates();
 
     std::vector<std::string> expected = {
         // frame states
@@ -110,7 +123,7 @@ TEST_F(Passes, OneFrameOfDeviceCalls)
         "Stage ColorOp SelectArg1",
     };
     appendBox(expected, "0.01,0.01,0.25", "0.02,0.02,2");
-    // paddles: walls 0..5, owners 0, 0, 1, 1, 2, 2 (green, red, yellow)
+    // paddles: the arena's blue is gone
     const char* const faces[3] = {"0,0.7,0", "0.7,0,0", "0.7,0.7,0"};
     const char* const edges[3] = {"0,1.4,0", "1.4,0,0", "1.4,1.4,0"};
     for (int wall = 0; wall < 6; ++wall) {
@@ -160,7 +173,7 @@ TEST_F(Passes, OneFrameOfDeviceCalls)
         "RenderState PointScaleA 1",
         "RenderState PointScaleB 0",
         "RenderState PointSize 0.0078125",
-        "Draw PointList 1024 x12 starField",
+        "Draw PointList 1024 x12 stars",
         "RenderState PointSize 0.015625",
         "Draw PointList 128 x12 sparks+0",
         "RenderState PointSize 0.5",
@@ -181,11 +194,9 @@ TEST_F(Passes, OneFrameOfDeviceCalls)
 
 TEST_F(Passes, ArenaPassLightsFromTheBallAndWritesTheWholeMaterial)
 {
-    sceneMaterial = Material{};
-    gameState.ballPosition = {0.25f, -0.5f, 0.75f};
     initScene(); // the light's fixed fields
     device.calls.clear();
-    drawArenaPass();
+    drawArenaPass({0.25f, -0.5f, 0.75f});
     const std::vector<RecordedCall> lights = device.callsOf(RecordedCall::SetLight);
     ASSERT_EQ(lights.size(), 1u);
     EXPECT_EQ(lights[0].light.position.x, 0.25f);
@@ -200,82 +211,67 @@ TEST_F(Passes, ArenaPassLightsFromTheBallAndWritesTheWholeMaterial)
     EXPECT_EQ(first.material.diffuse.r, 0.0f);
     EXPECT_EQ(first.material.emissive.a, 0.0f);
     // The arena keeps the world transform the previous frame left.
-    EXPECT_TRUE(worldTransforms().empty());
+    EXPECT_TRUE(transforms(TransformWorld).empty());
 }
 
 TEST_F(Passes, PaddleMatrices)
 {
     struct Case {
         int wall;
-        uint8_t controller;
-        PaddleControl control;
-        float normalPos, size;
+        Vector3 centre;
+        float size;
         Matrix matrix;
     } cases[] = {
         // -x wall at (y, z) = (0.2, -0.4)
-        {1, ControllerArrows, {0, -0.4f, 0.2f, 0, 0}, -1.0f, 0.3f,
-         {0.03f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.3f, 0, -1, 0.2f, -0.4f, 1}},
+        {1, {-1.0f, 0.2f, -0.4f}, 0.3f, {0.03f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.3f, 0, -1, 0.2f, -0.4f, 1}},
         // +y wall knocked out to 1.1, small paddles
-        {2, ControllerMouse, {0, 0, 0, 0.5f, -0.6f}, 1.1f, 0.15f,
-         {0.15f, 0, 0, 0, 0, 0.03f, 0, 0, 0, 0, 0.15f, 0, 0.5f, 1.1f, -0.6f, 1}},
-        // -z wall
-        {5, ControllerWasd, {0.7f, 0, -0.1f, 0, 0}, -1.0f, 0.45f,
-         {0.45f, 0, 0, 0, 0, 0.45f, 0, 0, 0, 0, 0.03f, 0, 0.7f, -0.1f, -1, 1}},
+        {2, {0.5f, 1.1f, -0.6f}, 0.15f, {0.15f, 0, 0, 0, 0, 0.03f, 0, 0, 0, 0, 0.15f, 0, 0.5f, 1.1f, -0.6f, 1}},
+        // -z wall, large paddles
+        {5, {0.7f, -0.1f, -1.0f}, 0.45f, {0.45f, 0, 0, 0, 0, 0.45f, 0, 0, 0, 0, 0.03f, 0, 0.7f, -0.1f, -1, 1}},
+        // +x wall after the -z one: nothing of the other wall's scale is left
+        {0, {1.0f, 0.0f, 0.0f}, 0.3f, {0.03f, 0, 0, 0, 0, 0.3f, 0, 0, 0, 0, 0.3f, 0, 1, 0, 0, 1}},
     };
     for (const Case& c : cases) {
-        resetGameState(gameState);
         device.calls.clear();
-        const int owner = gameState.paddleAssign[c.wall].owner;
-        gameState.paddleAssign[c.wall].controller = c.controller;
-        gameState.paddleControl[c.controller] = c.control;
-        gameState.paddleWall[c.wall].normalPos = c.normalPos;
-        gameState.playerSize[owner] = c.size;
-        drawPaddlesPass();
-        const std::vector<RecordedCall> world = worldTransforms();
-        ASSERT_EQ(world.size(), 6u);
-        const float* got = &world[c.wall].matrix._11;
+        drawPaddle(c.wall, c.centre, c.size, 0.7f, 0.0f);
+        const std::vector<RecordedCall> world = transforms(TransformWorld);
+        ASSERT_EQ(world.size(), 1u);
+        const float* got = &world[0].matrix._11;
         const float* want = &c.matrix._11;
         for (int e = 0; e < 16; ++e)
             EXPECT_EQ(got[e], want[e]) << "wall " << c.wall << " entry " << e;
+        EXPECT_EQ(device.callsOf(RecordedCall::SetMaterial)[0].material.emissive.r, 0.7f);
     }
 }
 
-TEST_F(Passes, PaddlesKeepTheNeighbouringWallsScaleOutOfTheirMatrix)
+TEST_F(Passes, PaddlesDropTheArenasBlue)
 {
-    // Each wall's matrix has exactly three non-zero diagonal entries and no
-    // leftovers from the wall drawn before it.
-    drawPaddlesPass();
-    const std::vector<RecordedCall> world = worldTransforms();
-    ASSERT_EQ(world.size(), 6u);
-    for (int wall = 0; wall < 6; ++wall) {
-        const Matrix& m = world[wall].matrix;
-        const float diagonal[3] = {m._11, m._22, m._33};
-        for (int axis = 0; axis < 3; ++axis)
-            EXPECT_EQ(diagonal[axis], axis == wall / 2 ? 0.03f : 0.3f) << wall;
-        EXPECT_EQ(m._12 + m._13 + m._14 + m._21 + m._23 + m._24 + m._31 + m._32 + m._34, 0.0f);
-        const float translation[3] = {m._41, m._42, m._43};
-        EXPECT_EQ(translation[wall / 2], wall % 2 ? -1.0f : 1.0f) << wall;
-    }
+    sceneMaterial.emissive = {0.01f, 0.01f, 0.25f, 0.0f};
+    beginPaddlesPass();
+    drawPaddle(3, {0, -1, 0}, 0.3f, 0.7f, 0.7f);
+    const Material& faces = device.callsOf(RecordedCall::SetMaterial)[0].material;
+    EXPECT_EQ(faces.emissive.r, 0.7f);
+    EXPECT_EQ(faces.emissive.g, 0.7f);
+    EXPECT_EQ(faces.emissive.b, 0.0f);
 }
 
 TEST_F(Passes, BonusColourByType)
 {
     struct Case {
-        int8_t type;
+        int type;
         float r, g, b;
     } cases[] = {
         {0, 0.5f, 0, 0}, {1, 0.5f, 0, 0}, {2, 0, 0.5f, 0}, {3, 0, 0.5f, 0}, {4, 0, 0, 0.5f},
     };
     for (const Case& c : cases) {
         device.calls.clear();
-        gameState.bonusType = c.type;
-        drawBonus();
+        drawBonus({0, 0, 0}, c.type);
         const std::vector<RecordedCall> materials = device.callsOf(RecordedCall::SetMaterial);
         ASSERT_EQ(materials.size(), 2u);
         const Material& m = materials[0].material;
-        EXPECT_EQ(m.emissive.r, c.r) << int(c.type);
-        EXPECT_EQ(m.emissive.g, c.g) << int(c.type);
-        EXPECT_EQ(m.emissive.b, c.b) << int(c.type);
+        EXPECT_EQ(m.emissive.r, c.r) << c.type;
+        EXPECT_EQ(m.emissive.g, c.g) << c.type;
+        EXPECT_EQ(m.emissive.b, c.b) << c.type;
         EXPECT_EQ(m.specular.r + m.specular.g + m.diffuse.r + m.ambient.r + m.power, 0.0f);
     }
 }
@@ -285,9 +281,8 @@ TEST_F(Passes, BonusSpinsAboutItsPositionAtOneEighthSize)
     const Vector3 positions[] = {{0, 0, 0}, {0.3f, -0.2f, 1.5f}, {-4.0f, 2.5f, 0.1f}};
     for (const Vector3& p : positions) {
         device.calls.clear();
-        gameState.bonusPosition = p;
-        drawBonus();
-        const std::vector<RecordedCall> world = worldTransforms();
+        drawBonus(p, 0);
+        const std::vector<RecordedCall> world = transforms(TransformWorld);
         ASSERT_EQ(world.size(), 2u);
         const Matrix& m = world[0].matrix;
         EXPECT_EQ(m._41, p.x);
@@ -301,60 +296,65 @@ TEST_F(Passes, BonusSpinsAboutItsPositionAtOneEighthSize)
                 EXPECT_NEAR(vectorDot(rows[i], rows[j]), i == j ? 0.015625 : 0.0, 1e-7) << i << j;
         EXPECT_NEAR(m._11, 0.125 * std::cos(16.0 * p.x), 1e-6);
         EXPECT_NEAR(m._33, 0.125 * std::cos(16.0 * p.y), 1e-6);
-        EXPECT_EQ(world[1].matrix._11, 1.0f);
-        EXPECT_EQ(world[1].matrix._41, 0.0f);
+        EXPECT_EQ(std::memcmp(&world[1].matrix, &identityMatrix, sizeof(Matrix)), 0);
     }
 }
 
-TEST_F(Passes, WallReflectionPutsTheGlowCentreWhereTheBallMirrorsTowardTheEye)
+TEST_F(Passes, WallReflectionsPutTheGlowCentreWhereTheBallMirrorsTowardTheEye)
 {
     struct Case {
-        float side, n, p, q, en, ep, eq;
+        Vector3 ball, eye;
     } cases[] = {
-        {-1, 0.5f, 0.2f, -0.3f, -0.125f, 0.1f, 0.05f},
-        {1, 0.5f, 0.2f, -0.3f, -0.125f, 0.1f, 0.05f},
-        {1, -0.8f, -0.6f, 0.7f, 0.4f, 0.9f, -1.3f},
-        {-1, 0.0f, 0.85f, 0.85f, -0.5f, -0.5f, 0.2f},
+        {{-0.3f, 0.5f, 0.2f}, {0.05f, -0.125f, 0.1f}},
+        {{0.7f, -0.8f, -0.6f}, {-1.3f, 0.4f, 0.9f}},
+        {{0.85f, 0.0f, 0.85f}, {0.2f, -0.5f, -0.5f}},
     };
+    // Faces in pairs y, x, z, the negative face first. n lies across the pair,
+    // p along the texture's v and q along its u.
+    const int across[3] = {1, 0, 2}, alongV[3] = {2, 2, 0}, alongU[3] = {0, 1, 1};
     for (const Case& c : cases) {
         device.calls.clear();
-        currentBatch = {PrimitiveTriangleStrip, 2, boxFaces, sizeof(BoxVertex)};
-        reflectionMatrix = Matrix{};
-        reflectionMatrix._44 = 1.0f;
-        reflectionSide = c.side;
-        drawWallReflection(c.n, c.p, c.q, c.en, c.ep, c.eq);
+        drawReflectionsPass(c.ball, c.eye, true);
+        const std::vector<RecordedCall> texture = transforms(TransformTexture0);
+        std::vector<RecordedCall> factor;
+        for (const RecordedCall& s : device.callsOf(RecordedCall::SetRenderState))
+            if (s.a == RenderTextureFactor)
+                factor.push_back(s);
+        ASSERT_EQ(texture.size(), 6u);
+        ASSERT_EQ(factor.size(), 6u);
+        const float b[3] = {c.ball.x, c.ball.y, c.ball.z}, e[3] = {c.eye.x, c.eye.y, c.eye.z};
+        for (int face = 0; face < 6; ++face) {
+            const int pair = face / 2;
+            const double side = face % 2 ? 1.0 : -1.0;
+            const double n = b[across[pair]], p = b[alongV[pair]], q = b[alongU[pair]];
+            const double en = e[across[pair]], ep = e[alongV[pair]], eq = e[alongU[pair]];
+            // Mirror the eye in the face's plane and cross the face on the way from the ball.
+            const double t = (side - n) / (2.0 * side - en - n);
+            const double pointQ = q + t * (eq - q);
+            const double pointP = p + t * (ep - p);
+            const double k = 0.7 * (2.0 + side * n);
+            const double scale = k * k;
 
-        // Mirror the eye in the face's plane and cross the face on the way from the ball.
-        const double mirrored = 2.0 * c.side - c.en;
-        const double t = (c.side - c.n) / (mirrored - c.n);
-        const double pointQ = c.q + t * (c.eq - c.q);
-        const double pointP = c.p + t * (c.ep - c.p);
-        const double k = 0.7 * (2.0 + c.side * c.n);
-        const double scale = k * k;
-
-        const Matrix& m = reflectionMatrix;
-        EXPECT_NEAR(m._11, scale, 1e-5);
-        EXPECT_NEAR(m._22, scale, 1e-5);
-        // Face texture coordinates are half the coordinates along the face.
-        EXPECT_NEAR(m._11 * pointQ / 2 + m._31, 0.5, 1e-5);
-        EXPECT_NEAR(m._22 * pointP / 2 + m._32, 0.5, 1e-5);
-        EXPECT_EQ(m._44, 1.0f);
-        EXPECT_EQ(m._12 + m._21 + m._33 + m._41 + m._42, 0.0f);
-
-        const std::vector<RecordedCall> factor = device.callsOf(RecordedCall::SetRenderState);
-        ASSERT_EQ(factor.size(), 1u);
-        EXPECT_EQ(factor[0].a, uint32_t(RenderTextureFactor));
-        EXPECT_EQ(factor[0].b, uint32_t(std::lrint(9.0 * scale * scale)) << 24);
-        EXPECT_EQ(currentBatch.vertices, static_cast<const void*>(boxFaces + 4));
-        EXPECT_EQ(reflectionSide, -c.side);
+            const Matrix& m = texture[face].matrix;
+            EXPECT_NEAR(m._11, scale, 1e-5) << face;
+            EXPECT_NEAR(m._22, scale, 1e-5) << face;
+            // Face texture coordinates are half the coordinates along the face.
+            EXPECT_NEAR(m._11 * pointQ / 2 + m._31, 0.5, 1e-5) << face;
+            EXPECT_NEAR(m._22 * pointP / 2 + m._32, 0.5, 1e-5) << face;
+            EXPECT_EQ(m._44, 1.0f);
+            EXPECT_EQ(m._12 + m._21 + m._33 + m._41 + m._42, 0.0f);
+            EXPECT_EQ(factor[face].b, (uint32_t(std::lrint(9.0 * scale * scale)) & 0xFF) << 24) << face;
+        }
     }
 }
 
 TEST_F(Passes, DuringTheExplosionNeitherBallNorReflectionsButTheParticles)
 {
-    gameState.gameOverTimer = 0.5f;
-    drawReflectionsPass();
-    drawPointsPass();
+    const float sparkSizes[2] = {0.0f, 0.0f};
+    drawReflectionsPass(ball, {0, 0, -0.125f}, false);
+    drawBallAndStars(ball, false, stars, starCount);
+    drawExplosion(explosion, explosionCount, 0.5f);
+    drawSparks(sparks, sparkSizes);
     const std::vector<std::string> got = lines();
     ASSERT_GE(got.size(), 15u);
     const std::vector<std::string> expected = {
@@ -364,7 +364,7 @@ TEST_F(Passes, DuringTheExplosionNeitherBallNorReflectionsButTheParticles)
         "RenderState PointScaleA 1",
         "RenderState PointScaleB 0",
         "RenderState PointSize 0.0078125",
-        "Draw PointList 1024 x12 starField",
+        "Draw PointList 1024 x12 stars",
         "Transform World",
         "RenderState PointSize 0.02", // 0.04 / (2 * 0.5 + 1)
         "Draw PointList 2048 x12 explosion",
@@ -380,56 +380,8 @@ TEST_F(Passes, DuringTheExplosionNeitherBallNorReflectionsButTheParticles)
         EXPECT_EQ(line.find("ball"), std::string::npos) << line;
         EXPECT_EQ(line.find("TextureFactor"), std::string::npos) << line;
     }
-    for (const RecordedCall& c : worldTransforms())
+    for (const RecordedCall& c : transforms(TransformWorld))
         EXPECT_EQ(std::memcmp(&c.matrix, &identityMatrix, sizeof(Matrix)), 0);
-}
-
-TEST_F(Passes, ACatchShrinksTheOwnersLaterPaddlesOnly)
-{
-    // The item sits on the +x paddle; walls 0 and 1 both belong to player 0.
-    gameState.bonusPosition = {1.0f, 0.0f, 0.0f};
-    gameState.bonusType = 0; // small paddles
-    drawPaddlesPass();
-    const std::vector<RecordedCall> world = worldTransforms();
-    ASSERT_EQ(world.size(), 6u);
-    EXPECT_EQ(world[0].matrix._22, 0.3f) << "the catching paddle keeps the size read before the catch";
-    EXPECT_EQ(world[1].matrix._22, 0.15f) << "the owner's next paddle is small";
-    EXPECT_EQ(world[2].matrix._11, 0.3f) << "other players keep theirs";
-    EXPECT_EQ(gameState.playerSize[0], 0.15f);
-}
-
-// Notes the menu level at every draw, to see what a step changed before or after it.
-struct LevelAtDrawDevice : RecordingDevice {
-    std::vector<int8_t> levels;
-    void drawPrimitiveUp(PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) override
-    {
-        levels.push_back(gameState.menuLevel.load());
-        RecordingDevice::drawPrimitiveUp(type, count, vertices, stride);
-    }
-};
-
-TEST_F(Passes, TheExplosionsLastFrameDrawsItThenReturnsToTheMainMenu)
-{
-    LevelAtDrawDevice levelDevice;
-    graphicsDevice = &levelDevice;
-    gameState.menuLevel = MenuPlay;
-    gameState.frameMs = 64;
-    gameState.gameOverTimer = 3.99f; // 64 ms push it past 4
-    drawPointsPass();
-    const std::vector<std::string> got = text.lines(levelDevice.calls);
-    const std::vector<std::string> draws = {
-        "Draw PointList 1024 x12 starField",
-        "Draw PointList 2048 x12 explosion",
-        "Draw PointList 128 x12 sparks+0",
-        "Draw PointList 128 x12 sparks+128",
-    };
-    std::vector<std::string> drawn;
-    for (const std::string& line : got)
-        if (line.rfind("Draw", 0) == 0)
-            drawn.push_back(line);
-    EXPECT_EQ(drawn, draws);
-    EXPECT_EQ(levelDevice.levels, (std::vector<int8_t>{MenuPlay, MenuPlay, MenuMain, MenuMain}));
-    EXPECT_EQ(gameState.menuLevel.load(), MenuMain);
 }
 
 TEST_F(Passes, ClosingStatesLeaveNoTextureForTheNextArena)

@@ -1,19 +1,20 @@
-// A fresh game state and a recording device installed as the graphics device.
+// A recording device installed as the graphics device, and the renderer's own
+// material as the passes start it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "game/game_state.h"
 #include "render/graphics_device.h"
+#include "render/scene.h"
 #include "support/recording_device.h"
 
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetGameState(gameState);
         previous = graphicsDevice;
         graphicsDevice = &device;
+        sceneMaterial = Material{};
     }
     void TearDown() override { graphicsDevice = previous; }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/font.h"
+#include "data/data.h"
 #include "render/textures.h"
 #include "render_fixture.h"
 

@@ -5,18 +5,6 @@
 
 #include "render/vector.h"
 
-TEST(RandomFloat, FirstFourValuesFromTheFixedStart)
-{
-    randomState = randomSeed;
-    const uint32_t states[] = {0xC00061B0u, 0x1C0D6829u, 0x002807AEu, 0x61F6794Fu};
-    const float values[] = {-1073716800.0f, 470640672.0f, 2623406.0f, 1643542912.0f};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(randomFloat(), values[i]) << "call " << i;
-        EXPECT_EQ(randomState, states[i]) << "call " << i;
-    }
-}
-
-
 TEST(VectorNormalize, Cases)
 {
     struct Case {
@@ -79,43 +67,9 @@ TEST(VectorOps, AddSubtractScaleAlias)
     EXPECT_EQ(s.y, -1.0f);
 }
 
-TEST(ClampPaddleCoordinate, Cases)
+TEST(Scalars, Trig)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float cases[][2] = {{0.9f, 0.8f}, {-1.5f, -0.8f}, {nan, 0.8f}, {0.8f, 0.8f}, {-0.8f, -0.8f}, {0.1f, 0.1f}};
-    for (const auto& c : cases) {
-        float p = c[0];
-        clampPaddleCoordinate(p);
-        EXPECT_EQ(p, c[1]) << "input " << c[0];
-    }
-}
-
-TEST(Signs, SignOfAndSignAway)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(signOf(0.0f), 0.0f);
-    EXPECT_EQ(signOf(-3.0f), -1.0f);
-    EXPECT_EQ(signOf(0.25f), 1.0f);
-    EXPECT_EQ(signOf(nan), 0.0f);
-    EXPECT_EQ(signAway(0.0f), 1.0f);
-    EXPECT_EQ(signAway(2.0f), -1.0f);
-    EXPECT_EQ(signAway(-2.0f), 1.0f);
-    EXPECT_EQ(signAway(nan), 1.0f);
-}
-
-TEST(Power, ExactForWholeExponentsOfTwo)
-{
-    for (int e = -24; e <= 24; ++e)
-        EXPECT_EQ(power(2.0, e), std::ldexp(1.0, e)) << "exponent " << e;
-    EXPECT_NEAR(power(2.0, 0.5), std::sqrt(2.0), 1e-15);
-    EXPECT_NEAR(power(2.0, -1.0 / 12), 0.9438743126816935, 1e-15);
-}
-
-TEST(Scalars, AbsAndTrig)
-{
-    EXPECT_EQ(absInt(-5), 5);
-    EXPECT_EQ(absInt(7), 7);
-    EXPECT_EQ(absDouble(-2.5), 2.5);
     EXPECT_EQ(cosine(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(cosine(float(M_PI) / 3), 0.5f);
     EXPECT_NEAR(sine(M_PI / 2), 1.0, 1e-15);
 }

@@ -4,7 +4,7 @@
 
 #include "audio/effects.h"
 #include "audio/software_sound_device.h"
-#include "game/game_state.h"
+#include "game/game.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 #include "support/fake_platform.h"

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/game_state.h"
 #include "shell/shell.h"
 
 namespace {
@@ -147,9 +146,10 @@ TEST_F(WindowProcTest, MainRowDigitsChooseTheViewMode)
         {48, 2}, {53, 2},                   // 0 and 5 are no view keys
     };
     for (const Case& c : cases) {
-        gameState.viewMode = 2;
+        setViewMode(2);
         windowProc(MessageKeyDown, c.key);
         EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key " << c.key;
+        EXPECT_EQ(gameState.cameraDistanceTarget.load(), c.viewMode % 2 ? 1.0f : 0.125f) << "key " << c.key;
         windowProc(MessageKeyUp, c.key);
         EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key-up of " << c.key;
     }

@@ -22,23 +22,23 @@ RecordingDevice::~RecordingDevice()
 
 void RecordingDevice::clear(uint32_t colour)
 {
-    calls.push_back({RecordedCall::Clear, colour});
+    record({RecordedCall::Clear, colour});
 }
 
 bool RecordingDevice::beginScene()
 {
-    calls.push_back({RecordedCall::BeginScene, failBeginScene ? 0u : 1u});
+    record({RecordedCall::BeginScene, failBeginScene ? 0u : 1u});
     return !failBeginScene;
 }
 
 void RecordingDevice::endScene()
 {
-    calls.push_back({RecordedCall::EndScene});
+    record({RecordedCall::EndScene});
 }
 
 bool RecordingDevice::present()
 {
-    calls.push_back({RecordedCall::Present});
+    record({RecordedCall::Present});
     return true;
 }
 
@@ -46,41 +46,41 @@ void RecordingDevice::setTransform(TransformKind kind, const Matrix& matrix)
 {
     RecordedCall call{RecordedCall::SetTransform, kind};
     call.matrix = matrix;
-    calls.push_back(call);
+    record(call);
 }
 
 void RecordingDevice::setMaterial(const Material& material)
 {
     RecordedCall call{RecordedCall::SetMaterial};
     call.material = material;
-    calls.push_back(call);
+    record(call);
 }
 
 void RecordingDevice::setLight(uint32_t index, const Light& light)
 {
     RecordedCall call{RecordedCall::SetLight, index};
     call.light = light;
-    calls.push_back(call);
+    record(call);
 }
 
 void RecordingDevice::lightEnable(uint32_t index, bool enable)
 {
-    calls.push_back({RecordedCall::LightEnable, index, enable ? 1u : 0u});
+    record({RecordedCall::LightEnable, index, enable ? 1u : 0u});
 }
 
 void RecordingDevice::setRenderState(RenderState state, uint32_t value)
 {
-    calls.push_back({RecordedCall::SetRenderState, state, value});
+    record({RecordedCall::SetRenderState, state, value});
 }
 
 void RecordingDevice::setTextureStageState(TextureStageState state, uint32_t value)
 {
-    calls.push_back({RecordedCall::SetTextureStageState, state, value});
+    record({RecordedCall::SetTextureStageState, state, value});
 }
 
 Texture* RecordingDevice::createTexture(int32_t width, int32_t height, TextureFormat format)
 {
-    calls.push_back({RecordedCall::CreateTexture, format, uint32_t(width), uint32_t(height)});
+    record({RecordedCall::CreateTexture, format, uint32_t(width), uint32_t(height)});
     if (failCreateTexture)
         return nullptr;
     auto* t = new RecordingTexture{width, height, format, std::vector<uint16_t>(size_t(width) * height)};
@@ -92,7 +92,7 @@ bool RecordingDevice::lockTexture(Texture* texture, LockedRect& locked)
 {
     RecordedCall call{RecordedCall::LockTexture};
     call.pointer = texture;
-    calls.push_back(call);
+    record(call);
     RecordingTexture* t = texels(texture);
     locked.bits = t->texels.data();
     locked.pitch = t->width * 2;
@@ -103,19 +103,19 @@ void RecordingDevice::unlockTexture(Texture* texture)
 {
     RecordedCall call{RecordedCall::UnlockTexture};
     call.pointer = texture;
-    calls.push_back(call);
+    record(call);
 }
 
 void RecordingDevice::setTexture(Texture* texture)
 {
     RecordedCall call{RecordedCall::SetTexture};
     call.pointer = texture;
-    calls.push_back(call);
+    record(call);
 }
 
 void RecordingDevice::setVertexFormat(VertexFormat format)
 {
-    calls.push_back({RecordedCall::SetVertexFormat, format});
+    record({RecordedCall::SetVertexFormat, format});
 }
 
 void RecordingDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
@@ -123,7 +123,7 @@ void RecordingDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCoun
 {
     RecordedCall call{RecordedCall::DrawPrimitiveUp, type, primitiveCount, stride};
     call.pointer = vertices;
-    calls.push_back(call);
+    record(call);
 }
 
 std::vector<RecordedCall> RecordingDevice::callsOf(RecordedCall::Kind kind) const
@@ -144,4 +144,11 @@ std::string RecordingDevice::summary() const
         s += kindName(c.kind);
     }
     return s;
+}
+
+void RecordingDevice::record(const RecordedCall& call)
+{
+    if (onCall)
+        onCall(call);
+    calls.push_back(call);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct RecordingDevice : GraphicsDevice {
     std::vector<RecordingTexture*> textures;
     bool failBeginScene = false;
     bool failCreateTexture = false;
+    // Called with each call as it arrives, before it is added to calls: a test
+    // can look at the state of play at that moment.
+    std::function<void(const RecordedCall&)> onCall;
 
     ~RecordingDevice() override;
 
@@ -62,4 +66,7 @@ struct RecordingDevice : GraphicsDevice {
     std::vector<RecordedCall> callsOf(RecordedCall::Kind kind) const;
     // A one-word-per-call summary ("Clear BeginScene SetRenderState ..."), handy in failure messages.
     std::string summary() const;
+
+private:
+    void record(const RecordedCall& call);
 };

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "game/game.h"
 
 bool CaptureSoundBuffer::lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* size1, void** region2,
                               uint32_t* size2)

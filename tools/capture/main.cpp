@@ -22,8 +22,7 @@
 #include <png.h>
 
 #include "capture_sound.h"
-#include "game/frame_loop.h"
-#include "game/game_state.h"
+#include "game/game.h"
 #include "platform/sdl_platform.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
@@ -244,7 +243,7 @@ int main(int argc, char** argv)
             break; // the game thread would have left its loop
         // While inactive the game thread only polls; the picture stays as it was.
         if (gameState.windowActive.load() != 0) {
-            runFrame();
+            runFrame(readFrameInput());
             if (trace)
                 std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
         }

@@ -1,31 +1,14 @@
-#include "render/camera.h"
+#include "game/camera.h"
 
-#include "game/game_state.h"
-#include "render/meshes.h"
-#include "render/text.h"
-#include "render/textures.h"
-#include "render/vector.h"
+#include "game/game.h"
+#include "game/menu.h"
 
-Matrix viewMatrix{};
-Matrix projectionMatrix{1, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1};
-Material sceneMaterial{};
-Light ballLight{};
+namespace {
 
-void initScene()
-{
-    ballLight = Light{};
-    ballLight.type = LightPoint;
-    ballLight.specular = {0.03f, 0.04f, 0.08f, 0.0f};
-    ballLight.attenuation2 = 0.5f;
-    ballLight.range = 2.0f;
+constexpr float introDistance = 96.0f;
+constexpr int32_t introLength = 8192; // ms
 
-    viewMatrix._14 = viewMatrix._24 = viewMatrix._34 = 0.0f;
-    viewMatrix._44 = 1.0f;
-
-    makeGlowTexture();
-    makeFontTextures();
-    buildStarField();
-}
+} // namespace
 
 void followBall()
 {
@@ -43,29 +26,6 @@ void followBall()
     vectorAdd(g.cameraEye, g.cameraFocus, g.cameraOffset);
 }
 
-void buildViewMatrix()
-{
-    const GameState& g = gameState;
-    Vector3 f = g.cameraOffset;
-    vectorScale(f, -1.0f);
-    vectorNormalize(f);
-    // Always horizontal; the picture is mirrored left to right against the
-    // usual look-at, and the camera-relative paddle controls match this.
-    // Straight above or below the ball it stays zero and the frame collapses.
-    Vector3 r{-f.z, 0.0f, f.x};
-    vectorNormalize(r);
-    Vector3 u;
-    vectorCross(u, r, f);
-
-    Matrix& m = viewMatrix;
-    m._11 = r.x, m._12 = u.x, m._13 = f.x;
-    m._21 = r.y, m._22 = u.y, m._23 = f.y;
-    m._31 = r.z, m._32 = u.z, m._33 = f.z;
-    m._41 = -float(vectorDot(g.cameraEye, r));
-    m._42 = -float(vectorDot(g.cameraEye, u));
-    m._43 = -float(vectorDot(g.cameraEye, f));
-}
-
 void easeCamera()
 {
     GameState& g = gameState;
@@ -80,9 +40,11 @@ void easeCamera()
         vectorScale(g.cameraFocus, 0.125f); // far away, look at the centre
 
     if (g.menuLevel.load() == MenuIntro) {
-        g.cameraDistance = 96.0f;
+        // The title is shown from far away; the intro ends on the first frame
+        // whose running total passes 8192 ms, and the zoom starts on the next.
+        g.cameraDistance = introDistance;
         g.introTime += g.frameMs;
-        if (g.introTime > 8192) {
+        if (g.introTime > introLength) {
             g.introTime = 0;
             g.menuLevel.store(MenuPlay);
         }
@@ -112,9 +74,4 @@ void setViewMode(int mode)
         g.cameraDistanceTarget.store(1.0f);
         break;
     }
-}
-
-void applySceneMaterial()
-{
-    graphicsDevice->setMaterial(sceneMaterial);
 }

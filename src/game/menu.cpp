@@ -1,16 +1,11 @@
-// The menu state machine. Outside the menus (goodbye, intro, play) it only
-// moves the level on Enter and runs the goodbye zoom-out; in the main and
-// options menus it hands every paddle to the computer, acts on Enter and
-// draws the lines, which fly in from far to the left as menuZoom shrinks.
+#include "game/menu.h"
+
 #include <atomic>
 
-#include "data/captions.h"
-#include "game/frame_loop.h"
-#include "game/game_state.h"
-#include "game/rules.h"
-#include "render/camera.h"
-#include "render/menu_rules.h"
-#include "render/text.h"
+#include "audio/stream.h"
+#include "game/game.h"
+
+Song* gameSong = nullptr;
 
 namespace {
 
@@ -20,10 +15,43 @@ constexpr float goodbyeZoomOutPerMs = 1.0f / 1024.0f;
 constexpr float goodbyeEndDistance = 95.0f;
 constexpr uint32_t optionsLines = 5;
 constexpr uint32_t optionsBackLine = 4;
-constexpr uint32_t colourSelected = 0x00FFFFFF;
-constexpr uint32_t colourOther = 0x00808080;
 // The longest menu line: leading byte, 10 glyphs, glyphEnd.
 constexpr int lineBytes = 16;
+
+// Walls w, w + playerCount, ... take the controllers of players 0, 1, ...; with
+// three players each takes the two walls of one axis instead.
+void handWallsToPlayers()
+{
+    GameState& g = gameState;
+    const uint32_t players = g.playerCount;
+    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
+        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
+            g.paddleAssign[w + i].controller = g.playerControl[i];
+    if (players == 3)
+        for (int w = 0; w < wallCount; ++w)
+            g.paddleAssign[w].controller = g.playerControl[w / 2];
+}
+
+// The same split for the walls' owners (which player a hit scores for).
+void assignWallOwners()
+{
+    GameState& g = gameState;
+    const uint32_t players = g.playerCount;
+    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
+        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
+            g.paddleAssign[w + i].owner = uint8_t(i);
+    if (players == 3)
+        for (int w = 0; w < wallCount; ++w)
+            g.paddleAssign[w].owner = uint8_t(w / 2);
+}
+
+// The options cursor brought into the menu's 5 lines, skipping the lines of
+// absent players (a cursor beyond playerCount rests on the back line, 4).
+uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount)
+{
+    cursor %= optionsLines;
+    return cursor > playerCount ? optionsBackLine : cursor;
+}
 
 void runMainMenuLine(uint32_t line)
 {
@@ -70,7 +98,8 @@ void runOptionsMenuLine(uint32_t line)
     }
 }
 
-// The lines of a menu; returns how many were drawn.
+// The lines of a menu, each drawn at the zoom as it stands and then shrinking
+// it; returns how many were drawn.
 uint32_t drawMenuLines(uint8_t* const* lines)
 {
     GameState& g = gameState;
@@ -87,8 +116,7 @@ uint32_t drawMenuLines(uint8_t* const* lines)
         }
         line[lineBytes - 1] = glyphEnd;
         const float zoom = g.menuZoom.load();
-        const uint32_t colour = g.menuCursor.load() == i ? colourSelected : colourOther;
-        drawText(menuLineX(int8_t(line[0]), zoom), y, zoom + 0.2f, 1.0f, line + 1, colour);
+        drawMenuLine(line, y, zoom, g.menuCursor.load() == i);
         y -= 0.4f;
         g.menuZoom.store(zoom * 0.98f);
     }
@@ -141,43 +169,17 @@ void runMenu()
     g.menuCursor.store(g.menuCursor.load() % drawn);
 }
 
+void startMusicSection(int8_t order)
+{
+    if (order != gameState.musicSection) {
+        startSong(gameSong, order); // without a song nothing starts; the result is not needed
+        frameEvents.musicStarted = order;
+    }
+    gameState.musicSection = order;
+}
+
 void writeViewModeDigit(int mode)
 {
     std::atomic_ref<uint8_t>(mainMenuCaptions[1][mainViewDigitAt])
         .store(uint8_t(glyphDigit0 + 1 + (mode & 3)), std::memory_order_relaxed);
-}
-
-void handWallsToPlayers()
-{
-    GameState& g = gameState;
-    const uint32_t players = g.playerCount;
-    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
-        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
-            g.paddleAssign[w + i].controller = g.playerControl[i];
-    if (players == 3)
-        for (int w = 0; w < wallCount; ++w)
-            g.paddleAssign[w].controller = g.playerControl[w / 2];
-}
-
-void assignWallOwners()
-{
-    GameState& g = gameState;
-    const uint32_t players = g.playerCount;
-    for (uint32_t w = 0; w < uint32_t(wallCount); w += players)
-        for (uint32_t i = 0; i < players && w + i < uint32_t(wallCount); ++i)
-            g.paddleAssign[w + i].owner = uint8_t(i);
-    if (players == 3)
-        for (int w = 0; w < wallCount; ++w)
-            g.paddleAssign[w].owner = uint8_t(w / 2);
-}
-
-uint32_t optionsMenuCursor(uint32_t cursor, uint32_t playerCount)
-{
-    cursor %= optionsLines;
-    return cursor > playerCount ? optionsBackLine : cursor;
-}
-
-float menuLineX(int8_t lead, float zoom)
-{
-    return (float(lead) + 0.5f) * (zoom + 0.1f) * 0.5f - (4.5f * zoom + 0.5f);
 }

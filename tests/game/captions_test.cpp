@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "data/captions.h"
-#include "game/game_state.h"
+#include "data/data.h"
+#include "game/game.h"
 
 namespace {
 
