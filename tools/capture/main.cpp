@@ -23,7 +23,7 @@
 
 #include "capture_sound.h"
 #include "game/game.h"
-#include "platform/sdl_platform.h"
+#include "platform/platform.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 
