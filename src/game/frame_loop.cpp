@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/stream.h"
+#include "music/music.h"
 #include "game/game_state.h"
 #include "game/rules.h"
 #include "render/camera.h"
@@ -107,7 +107,7 @@ int gameThread()
 void startMusicSection(int8_t order)
 {
     if (order != gameState.musicSection) {
-        startSong(gameSong, order); // without a song nothing starts; the result is not needed
+        startSong(gameMusic, gameSong, order); // without a song nothing starts; the result is not needed
         frameEvents.musicStarted = order;
     }
     gameState.musicSection = order;

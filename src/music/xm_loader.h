@@ -10,7 +10,7 @@
 // values exceed 64; files that end early; files asking for far more memory than their size explains.
 // Loops reaching beyond their sample are cut at its end (a loop starting beyond it is dropped).
 //
-// Main thread only; loading and freeing never run while the song plays, except that freeSong stops it first.
+// Main thread only; loading and freeing never run while the song plays.
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +30,6 @@ bool loadModule(Song* song, ModuleStream* stream, const char** reason = nullptr)
 // in *reason unless it is null. Uses the in-memory stream source and sets it back to the embedded module.
 Song* loadSongFromMemory(const uint8_t* bytes, size_t size, const char** reason = nullptr);
 
-// Stops playback (whatever song plays: see stopSong), then releases the song and everything it owns.
-// False for null.
+// Releases the song and everything it owns. False for null. A music stream that plays the song must be
+// stopped first (stopSong).
 bool freeSong(Song* song);

@@ -109,6 +109,9 @@ struct Song;
 // module did not load. Set and freed on the main thread; the game thread starts
 // it at a section through startMusicSection.
 extern Song* gameSong;
+struct MusicStream;
+// The stream the song plays through: opened at start-up, closed at shutdown.
+extern MusicStream gameMusic;
 
 // Turns one window message into GameState fields. Main thread.
 void windowProc(WindowMessage message, uint32_t wParam);

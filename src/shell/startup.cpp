@@ -4,18 +4,17 @@
 #include <system_error>
 #include <thread>
 
-#include "audio/effects.h"
-#include "audio/sound_device.h"
-#include "audio/stream.h"
+#include "audio/audio.h"
 #include "game/frame_loop.h"
 #include "game/rules.h"
-#include "music/xm_loader.h"
+#include "music/music.h"
 #include "render/camera.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 
 PlatformServices* platformServices = nullptr;
 Song* gameSong = nullptr;
+MusicStream gameMusic;
 
 namespace {
 
@@ -79,7 +78,7 @@ bool startUp(PlatformServices& platform)
 
     platform.hideCursor();
 
-    if (initAudioStream(musicRate, soundDevice))
+    if (openMusicStream(gameMusic, musicRate, soundDevice))
         gameSong = createSong(0);
     else
         platform.messageBox(textNoMusic, captionProgram); // and on without music
@@ -107,9 +106,10 @@ void releaseGraphics()
 
 void shutDown()
 {
-    freeSong(gameSong); // stops the mixing thread first
+    stopSong(gameMusic); // the mixing thread ends before the song goes
+    freeSong(gameSong);
     gameSong = nullptr;
-    releaseAudioStream();
+    closeMusicStream(gameMusic);
     releaseGraphics();
     if (soundDevice) {
         releaseEffectBuffers();
