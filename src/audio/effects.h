@@ -16,13 +16,13 @@
 
 // The effects by index, as the game plays them.
 enum SoundEffect : int32_t {
-    EffectNone = -1, // plays nothing
-    EffectHit = 0,   // the ball hits a paddle (re-pitched per wall: setHitPitch)
-    EffectMiss = 1,  // a paddle is missed and a point is lost
-    EffectGameOver = 2,
-    EffectMenu = 3,   // a menu key
-    EffectResize = 4, // the paddle-size power-up is caught
-    EffectBonus = 5,  // another power-up is caught
+    EffectNone = -1,    // plays nothing
+    EffectHit = 0,      // the ball hits a paddle (re-pitched per wall: setHitPitch)
+    EffectMiss = 1,     // a paddle is missed and a point is lost
+    EffectGameOver = 2, // the last point is lost
+    EffectMenu = 3,     // a menu key
+    EffectResize = 4,   // the paddle-size power-up is caught
+    EffectBonus = 5,    // another power-up is caught
 };
 static_assert(EffectBonus + 1 == effectCount);
 

@@ -2,7 +2,8 @@
 // own rate with its own left and right gain, summed into a stereo float
 // accumulator, and the conversion of that accumulator to 16-bit PCM.
 //
-// Positions and steps are unsigned 32.32 fixed point (whole . fraction).
+// Positions and steps are unsigned 32.32 fixed point (Fixed32_32, kept as
+// separate whole and fraction words in a voice).
 // Neighbouring samples are interpolated linearly. Loop wraps, reflections and
 // one-shot ends happen at the exact frame where the boundary is crossed: each
 // call is cut into segments that never cross a boundary. A change of gain
@@ -14,9 +15,10 @@
 // a looped sample must have a non-zero loop length, and its data must hold the
 // guard sample and the zeroed samples that MixSample describes.
 //
-// Threads: mixFrames and convertToPcm16 run on the mixing thread, or on the
-// thread that starts a song while no mixing thread runs. The player writes the
-// voices only between two mixFrames calls on that same thread; nothing locks.
+// Threads: one thread at a time mixes (the music stream's mixing thread, or
+// the thread that fills its ring while none runs). Whoever drives the voices
+// (the module player) writes them only between two mixFrames calls on that
+// same thread; nothing locks.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,9 @@ struct MixSample {
     uint8_t loopType;   // LoopType
 };
 
+// The top of the 0..255 gain scale of a voice's targets and gains.
+constexpr float gainFull = 255.0f;
+
 enum MixDirection : int32_t {
     DirectionForward = 1,
     DirectionBackward = 2, // only in the return half of a bidirectional loop
@@ -69,13 +74,10 @@ struct MixVoice {
     uint8_t rampRightTarget;
     uint8_t leftGain;         // gains in force, 0..255
     uint8_t rightGain;
-    float leftGainStep;       // per-frame change during a ramp; 1.0 = gain gainFull
+    float leftGainStep;       // per-frame change during a ramp; 1.0 = gain 255
     float rightGainStep;
     int32_t rampFramesRemaining; // 0 = no ramp running
 };
-
-// The top of the 0..255 gain scale of leftTarget, rightTarget and the gains.
-constexpr float gainFull = 255.0f;
 
 // Voice i belongs to pattern channel i.
 extern MixVoice mixVoices[mixVoiceCount];

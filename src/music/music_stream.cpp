@@ -14,6 +14,28 @@ namespace {
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 constexpr uint32_t frameBytes = 4; // 16-bit stereo
 
+// Renders block nextBlock of the song into the buffer and advances nextBlock.
+void renderBlock(MusicStream& stream)
+{
+    if (stream.song == nullptr || stream.accumulator == nullptr || stream.ringBlocks < 1)
+        return;
+    const int32_t k = stream.nextBlock;
+    float* region = stream.accumulator + 2 * size_t(k) * size_t(stream.blockFrames);
+    mixBlock(stream.song, region, stream.blockFrames);
+    if (stream.buffer != nullptr) {
+        void* region1 = nullptr;
+        void* region2 = nullptr;
+        uint32_t size1 = 0;
+        uint32_t size2 = 0;
+        if (stream.buffer->lock(uint32_t(k * stream.blockFrames) * frameBytes,
+                                uint32_t(stream.blockFrames) * frameBytes, &region1, &size1, &region2, &size2)) {
+            convertToPcm16(static_cast<int16_t*>(region1), region, int32_t(size1 / frameBytes));
+            stream.buffer->unlock(region1, size1, region2, size2);
+        }
+    }
+    stream.nextBlock = k + 1 == stream.ringBlocks ? 0 : k + 1;
+}
+
 void mixThreadMain(MusicStream& stream)
 {
     if (raiseMixThreadPriority != nullptr)
@@ -65,27 +87,6 @@ void closeMusicStream(MusicStream& stream)
     stream.device->releaseBuffer(stream.buffer);
     stream.buffer = nullptr;
     stream.device = nullptr;
-}
-
-void renderBlock(MusicStream& stream)
-{
-    if (stream.song == nullptr || stream.accumulator == nullptr || stream.ringBlocks < 1)
-        return;
-    const int32_t k = stream.nextBlock;
-    float* region = stream.accumulator + 2 * size_t(k) * size_t(stream.blockFrames);
-    mixBlock(stream.song, region, stream.blockFrames);
-    if (stream.buffer != nullptr) {
-        void* region1 = nullptr;
-        void* region2 = nullptr;
-        uint32_t size1 = 0;
-        uint32_t size2 = 0;
-        if (stream.buffer->lock(uint32_t(k * stream.blockFrames) * frameBytes,
-                                uint32_t(stream.blockFrames) * frameBytes, &region1, &size1, &region2, &size2)) {
-            convertToPcm16(static_cast<int16_t*>(region1), region, int32_t(size1 / frameBytes));
-            stream.buffer->unlock(region1, size1, region2, size2);
-        }
-    }
-    stream.nextBlock = k + 1 == stream.ringBlocks ? 0 : k + 1;
 }
 
 int32_t renderDueBlocks(MusicStream& stream, uint32_t cursorBytes)

@@ -24,7 +24,7 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/sound_device.h"
+#include "audio/audio.h"
 
 struct Song;
 
@@ -82,8 +82,6 @@ bool startSong(MusicStream& stream, Song* song, int32_t order);
 // its last ring. Does nothing when no song plays.
 void stopSong(MusicStream& stream);
 
-// Renders block nextBlock of the song into the buffer and advances nextBlock.
-void renderBlock(MusicStream& stream);
 // One polling pass of the mixing thread for a play cursor at cursorBytes:
 // renders the blocks the cursor has left. Returns how many it rendered.
 int32_t renderDueBlocks(MusicStream& stream, uint32_t cursorBytes);

@@ -74,32 +74,18 @@ inline int32_t slideByNibbles(int32_t value, uint8_t parameter, int32_t low, int
     return value;
 }
 
-// Stores a non-zero parameter; zero keeps the one in force.
-inline void remember(uint8_t& memory, uint8_t parameter)
-{
-    if (parameter != 0)
-        memory = parameter;
-}
-
 // The cells of the current row, channelCount of them. An order that names no
 // pattern of the song, or a row past the pattern's end, reads as empty cells.
 const PatternCell* currentRowCells(const Song* song);
-// Rows of the pattern at an order; 1 for an order that names no pattern.
-int32_t orderRowCount(const Song* song, int32_t order);
 // The channel's instrument and, for its note, the sample; emptyInstrument and
 // emptySample when the song has no such instrument or slot.
 void lookUpInstrument(const Song* song, const Channel& channel, const Instrument*& instrument, const Sample*& sample);
 
 // The row tick of all channels.
 void processRow(Song* song);
-// The later-tick processing of all channels.
-void processTick(Song* song);
 
-// What an instrument number resets in a channel.
-void resetFromInstrument(Channel& channel, const Sample& sample);
-// First-tick and later-tick actions of a volume-column byte.
+// The first-tick action of a volume-column byte (some act on later ticks too).
 void applyVolumeColumn(Channel& channel, uint8_t byte);
-void continueVolumeColumn(Channel& channel, uint8_t byte);
 
 // Effect steps shared by the first and the later ticks (player_effects).
 void tonePortamentoStep(Channel& channel);

@@ -6,6 +6,36 @@
 
 namespace {
 
+// Stores a non-zero parameter; zero keeps the one in force.
+void remember(uint8_t& memory, uint8_t parameter)
+{
+    if (parameter != 0)
+        memory = parameter;
+}
+
+// What an instrument number resets in a channel.
+void resetFromInstrument(Channel& channel, const Sample& sample)
+{
+    channel.volume = sample.volume;
+    channel.panning = sample.panning;
+    for (EnvelopeState* envelope : {&channel.volumeEnvelope, &channel.panningEnvelope}) {
+        envelope->tick = 0;
+        envelope->point = 0;
+        envelope->slope = 0;
+        envelope->done = 0;
+    }
+    channel.volumeEnvelope.value = 64;
+    channel.panningEnvelope.value = 32;
+    channel.keyOff = 0;
+    channel.fadeoutVolume = fixed16_16One;
+    channel.autoVibratoPosition = 0;
+    channel.autoVibratoSweep = 0;
+    channel.vibratoPosition = 0;
+    channel.tremoloPosition = 0;
+    channel.tremorCounter = 0;
+    channel.updateFlags |= FlagVolume | FlagPanning;
+}
+
 // The first tick of the cell's pattern effect.
 void startEffect(Channel& channel, const PatternCell& cell, const Instrument& instrument, const Sample& sample,
                  Song* song, bool& jumpSeen)
@@ -188,28 +218,6 @@ void processRow(Song* song)
         autoVibrato(channel, *instrument);
         updateVoice(channel, *sample, song);
     }
-}
-
-void resetFromInstrument(Channel& channel, const Sample& sample)
-{
-    channel.volume = sample.volume;
-    channel.panning = sample.panning;
-    for (EnvelopeState* envelope : {&channel.volumeEnvelope, &channel.panningEnvelope}) {
-        envelope->tick = 0;
-        envelope->point = 0;
-        envelope->slope = 0;
-        envelope->done = 0;
-    }
-    channel.volumeEnvelope.value = 64;
-    channel.panningEnvelope.value = 32;
-    channel.keyOff = 0;
-    channel.fadeoutVolume = fixed16_16One;
-    channel.autoVibratoPosition = 0;
-    channel.autoVibratoSweep = 0;
-    channel.vibratoPosition = 0;
-    channel.tremoloPosition = 0;
-    channel.tremorCounter = 0;
-    channel.updateFlags |= FlagVolume | FlagPanning;
 }
 
 void applyVolumeColumn(Channel& channel, uint8_t byte)

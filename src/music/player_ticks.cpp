@@ -83,22 +83,7 @@ void continueEffect(Channel& channel, const PatternCell& cell, const Sample& sam
     }
 }
 
-} // namespace
-
-const PatternCell* currentRowCells(const Song* song)
-{
-    const int32_t order = song->currentOrder;
-    if (order < 0 || order >= maxOrders)
-        return emptyRow;
-    const int32_t number = song->orderTable[order];
-    if (number >= song->patternCount)
-        return emptyRow;
-    const Pattern& pattern = song->patterns[number];
-    if (song->currentRow < 0 || song->currentRow >= pattern.rowCount || pattern.cells == nullptr)
-        return emptyRow;
-    return pattern.cells + size_t(song->currentRow) * size_t(song->channelCount);
-}
-
+// Rows of the pattern at an order; 1 for an order that names no pattern.
 int32_t orderRowCount(const Song* song, int32_t order)
 {
     if (order < 0 || order >= maxOrders || song->orderTable[order] >= song->patternCount)
@@ -106,19 +91,7 @@ int32_t orderRowCount(const Song* song, int32_t order)
     return song->patterns[song->orderTable[order]].rowCount;
 }
 
-void lookUpInstrument(const Song* song, const Channel& channel, const Instrument*& instrument, const Sample*& sample)
-{
-    if (channel.instrument >= song->instrumentCount) {
-        instrument = &emptyInstrument;
-        sample = &emptySample;
-        return;
-    }
-    instrument = &song->instruments[channel.instrument];
-    const uint8_t slot = instrument->noteSamples[channel.note < noteCount ? channel.note : 0];
-    sample = slot < maxSamplesPerInstrument && instrument->samples[slot] != nullptr ? instrument->samples[slot]
-                                                                                    : &emptySample;
-}
-
+// The later-tick action of a volume-column byte.
 void continueVolumeColumn(Channel& channel, uint8_t byte)
 {
     const int32_t y = byte & 0x0F;
@@ -142,6 +115,7 @@ void continueVolumeColumn(Channel& channel, uint8_t byte)
     }
 }
 
+// The later-tick processing of all channels.
 void processTick(Song* song)
 {
     const PatternCell* cells = currentRowCells(song);
@@ -160,6 +134,35 @@ void processTick(Song* song)
         autoVibrato(channel, *instrument);
         updateVoice(channel, *sample, song);
     }
+}
+
+} // namespace
+
+const PatternCell* currentRowCells(const Song* song)
+{
+    const int32_t order = song->currentOrder;
+    if (order < 0 || order >= maxOrders)
+        return emptyRow;
+    const int32_t number = song->orderTable[order];
+    if (number >= song->patternCount)
+        return emptyRow;
+    const Pattern& pattern = song->patterns[number];
+    if (song->currentRow < 0 || song->currentRow >= pattern.rowCount || pattern.cells == nullptr)
+        return emptyRow;
+    return pattern.cells + size_t(song->currentRow) * size_t(song->channelCount);
+}
+
+void lookUpInstrument(const Song* song, const Channel& channel, const Instrument*& instrument, const Sample*& sample)
+{
+    if (channel.instrument >= song->instrumentCount) {
+        instrument = &emptyInstrument;
+        sample = &emptySample;
+        return;
+    }
+    instrument = &song->instruments[channel.instrument];
+    const uint8_t slot = instrument->noteSamples[channel.note < noteCount ? channel.note : 0];
+    sample = slot < maxSamplesPerInstrument && instrument->samples[slot] != nullptr ? instrument->samples[slot]
+                                                                                    : &emptySample;
 }
 
 void playerTick(Song* song)
