@@ -91,7 +91,7 @@ struct Instrument {
   uint8_t vibratoSweep;        // ticks to full depth
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
-  uint16_t fadeout;            // twice the file's value; subtracted from 65536 per tick after key-off
+  uint16_t fadeout;            // twice the file's value; taken per tick after key-off from the 16.16 fadeout volume
 };
 
 struct Song;

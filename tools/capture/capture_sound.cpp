@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audio/audio.h"
 #include "game/frame_loop.h"
+#include "game/game_state.h"
 
 bool CaptureSoundBuffer::lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* size1, void** region2,
                               uint32_t* size2)

@@ -21,7 +21,6 @@
 
 #include <png.h>
 
-#include "audio/audio.h"
 #include "capture_sound.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
