@@ -41,9 +41,10 @@ constexpr Fixed32_32 ratioToFixed32_32(uint64_t numerator, uint64_t denominator)
                         uint32_t(((numerator % denominator) << fixed32_32FractionBits) / denominator));
 }
 
-// 2^-31: a 32-bit fraction's upper 31 bits, times this, give a float weight in
-// [0, 1). Interpolation weights are made this way because 31 bits convert to
-// float alike whether the integer is taken as signed or unsigned.
+// 2^-31: a 32-bit fraction's upper 31 bits, times this, give a float weight
+// from 0 to 1 (the largest fractions round to 1.0 in float). Interpolation
+// weights are made this way because 31 bits convert to float alike whether the
+// integer is taken as signed or unsigned.
 constexpr float fraction31Scale = 1.0f / 2147483648.0f;
 inline float fractionWeight(uint32_t fraction)
 {
