@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "music/module_stream.h"
 #include "music/player.h"
 
 namespace {
@@ -358,9 +359,10 @@ bool readInstruments(Loader& loader, Song* song) {
   return true;
 }
 
-}  // namespace
-
-bool loadModule(Song* song, ModuleStream* stream, const char** reason) {
+// Parses an XM file from the stream into a zero-filled song. On failure returns false, leaves in the song
+// only what freeSong can release, and stores a one-line reason (a static string) in *reason unless it is
+// null.
+bool loadModule(Song* song, ModuleStream* stream, const char** reason = nullptr) {
   Loader loader{stream, 0, 0, nullptr};
   song->tickCallback = playerTick;
   song->initialGlobalVolume = 64;
@@ -380,6 +382,8 @@ bool loadModule(Song* song, ModuleStream* stream, const char** reason) {
   if (!loaded && reason != nullptr) *reason = loader.error != nullptr ? loader.error : "cannot load";
   return loaded;
 }
+
+}  // namespace
 
 Song* createSong(int32_t argument) {
   auto* song = static_cast<Song*>(std::calloc(1, sizeof(Song)));
