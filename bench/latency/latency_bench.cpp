@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/effects.h"
-#include "audio/software_sound_device.h"
+#include "audio/audio.h"
 #include "game/game.h"
 #include "platform/sdl_audio.h"
 #include "shell/shell.h"

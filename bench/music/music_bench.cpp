@@ -10,11 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "audio/mixer.h"
-#include "audio/software_sound_device.h"
-#include "audio/stream.h"
-#include "music/player.h"
-#include "music/xm_loader.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "support/xm_writer.h"
 
 #ifdef BOUNZER_HAVE_LIBXMP
@@ -129,9 +126,9 @@ double renderOurs(const std::vector<uint8_t>& module, double seconds)
         std::fprintf(stderr, "bench_music: fixture refused: %s\n", reason);
         return -1;
     }
-    initAudioStream(rate, nullptr);
+    const int32_t blockFrames = blockFramesFor(rate);
     initMixer(rate);
-    resetPlayback(song, 0);
+    resetPlayback(song, 0, rate);
     std::vector<float> block(size_t(blockFrames) * 2);
     std::vector<int16_t> pcm(block.size());
     const int64_t blocks = int64_t(seconds * rate / blockFrames);
@@ -176,31 +173,33 @@ void prefillTimes(const std::vector<uint8_t>& module)
     if (song == nullptr)
         return;
     SoftwareSoundDevice device;
-    if (!initAudioStream(rate, &device))
+    MusicStream stream;
+    if (!openMusicStream(stream, rate, &device))
         return;
     std::vector<double> times, changes;
     for (int i = 0; i < 21; ++i) {
         const Clock::time_point start = Clock::now();
-        startSong(song, (i % 2) * 2);
+        startSong(stream, song, (i % 2) * 2);
         times.push_back(secondsSince(start) * 1000);
-        stopSong(song); // waiting for the mixing thread stays outside this timing
+        stopSong(stream); // waiting for the mixing thread stays outside this timing
     }
     // A section change as the game makes it: the running song's mixing thread
     // is stopped, then the ring is filled again, all between two frames.
-    startSong(song, 0);
+    startSong(stream, song, 0);
     for (int i = 0; i < 21; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(7)); // the thread somewhere in its poll
         const Clock::time_point start = Clock::now();
-        startSong(song, (i % 2) * 2);
+        startSong(stream, song, (i % 2) * 2);
         changes.push_back(secondsSince(start) * 1000);
     }
+    stopSong(stream);
     freeSong(song);
-    releaseAudioStream();
+    closeMusicStream(stream);
     std::sort(times.begin(), times.end());
     std::sort(changes.begin(), changes.end());
     std::printf("startSong pre-fill of the %d-frame ring, 16 channels: median %.2f ms, best %.2f ms "
                 "(goal under 2 ms)\n",
-                ringFrames, times[times.size() / 2], times.front());
+                stream.ringFrames, times[times.size() / 2], times.front());
     std::printf("section change while a song plays (stop, then pre-fill): median %.2f ms, worst %.2f ms\n",
                 changes[changes.size() / 2], changes.back());
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "game/game_state.h"
+#include "data/fixed_point.h"
 
 const int effectLengths[effectCount] = {22050, 28000, 44100, 11025, 30000, 11025};
 
@@ -33,10 +33,13 @@ constexpr RoutingFields routing = routingFields();
 // Signed 32-bit arithmetic that wraps, as the synthesizer's sums do.
 int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t wrapNegate(int32_t a) { return int32_t(0u - uint32_t(a)); }
-// Upper 32 bits of the signed 64-bit product (rounded down).
-int32_t highProduct(int32_t a, int32_t b) { return int32_t((int64_t(a) * b) >> 32); }
-// Lower 32 bits of the signed 64-bit product shifted right arithmetically.
-int32_t shiftedProduct(int32_t a, int32_t b, int shift) { return int32_t((int64_t(a) * b) >> shift); }
+
+// Formats of the words that only one module uses, beside the shared ones of
+// data/fixed_point.h.
+constexpr int echoWetFractionBits = 22;  // echo wet: 10.22
+constexpr int echoFeedbackShift = 4;     // what the feedback product loses, on top of its 0.32 factor
+constexpr int envelopeOutputShift = 4;   // an envelope's value is its ramp shifted down
+constexpr int outputShift = 17;          // the output word to a 16-bit sample
 
 // One voice being run: its words addressed by byte offset.
 struct VoiceWords {
@@ -48,12 +51,12 @@ void stepOscillator(const VoiceWords& v, int i) {
     int32_t& sine = v.at(oscillatorWord(i, OscillatorSine));
     int32_t& cosine = v.at(oscillatorWord(i, OscillatorCosine));
     int32_t rate = v.at(oscillatorWord(i, OscillatorRate));
-    sine = wrapAdd(sine, highProduct(cosine, rate));
-    cosine = wrapAdd(cosine, wrapNegate(highProduct(sine, rate)));
+    sine = wrapAdd(sine, scaleByFixed(cosine, rate, fraction0_32Bits));
+    cosine = wrapAdd(cosine, wrapNegate(scaleByFixed(sine, rate, fraction0_32Bits)));
     int32_t damping = v.at(oscillatorWord(i, OscillatorDamping));
-    cosine = shiftedProduct(cosine, damping, 30);
-    sine = shiftedProduct(sine, damping, 30);
-    int32_t out = shiftedProduct(sine, v.at(oscillatorWord(i, OscillatorAmplitude)), 16);
+    cosine = scaleByFixed(cosine, damping, fraction2_30Bits);
+    sine = scaleByFixed(sine, damping, fraction2_30Bits);
+    int32_t out = scaleByFixed(sine, v.at(oscillatorWord(i, OscillatorAmplitude)), fraction16_16Bits);
     v.at(v.at(oscillatorWord(i, OscillatorSetTarget))) = out;
     int32_t& added = v.at(v.at(oscillatorWord(i, OscillatorAddTarget)));
     added = wrapAdd(added, out);
@@ -68,7 +71,7 @@ void stepShaper(const VoiceWords& v, int i) {
     added = wrapAdd(added, in < 0 ? wrapNegate(amplitude) : amplitude);
 }
 
-void stepEnvelope(const VoiceWords& v, int i) {
+void stepEffectEnvelope(const VoiceWords& v, int i) {
     int32_t& clock = v.at(envelopeWord(i, EnvelopeClock));
     clock = wrapAdd(clock, 1);
     // Counts compare as unsigned numbers.
@@ -88,7 +91,7 @@ void stepEnvelope(const VoiceWords& v, int i) {
         e = 0;
         clock = 0;
     }
-    v.at(v.at(envelopeWord(i, EnvelopeSetTarget))) = e >> 4;
+    v.at(v.at(envelopeWord(i, EnvelopeSetTarget))) = e >> envelopeOutputShift;
 }
 
 void stepConstant(const VoiceWords& v, int i) {
@@ -105,12 +108,12 @@ void stepEcho(const VoiceWords& v, int32_t* echoLine) {
     int32_t& input = v.at(echoWord(EchoInput));
     int32_t old = cell;
     cell = input;
-    int32_t fed = highProduct(old, v.at(echoWord(EchoFeedback))) >> 4;
+    int32_t fed = scaleByFixed(old, v.at(echoWord(EchoFeedback)), fraction0_32Bits) >> echoFeedbackShift;
     cell = wrapAdd(cell, fed);
-    int32_t y = wrapAdd(input, shiftedProduct(fed, v.at(echoWord(EchoWet)), 22));
+    int32_t y = wrapAdd(input, scaleByFixed(fed, v.at(echoWord(EchoWet)), echoWetFractionBits));
     input = 0;
     int32_t& added = v.at(v.at(echoWord(EchoAddTarget)));
-    added = wrapAdd(added, shiftedProduct(y, v.at(echoWord(EchoGain)), 16));
+    added = wrapAdd(added, scaleByFixed(y, v.at(echoWord(EchoGain)), fraction16_16Bits));
 }
 
 } // namespace
@@ -131,11 +134,11 @@ void synthesizeEffect(int16_t* destination, int samples, EffectVoice& voice, int
     for (int n = 0; n < samples; ++n) {
         for (int i = 0; i < effectOscillatorCount; ++i) stepOscillator(v, i);
         for (int i = 0; i < effectShaperCount; ++i) stepShaper(v, i);
-        for (int i = 0; i < effectEnvelopeCount; ++i) stepEnvelope(v, i);
+        for (int i = 0; i < effectEnvelopeCount; ++i) stepEffectEnvelope(v, i);
         for (int i = 0; i < effectConstantCount; ++i) stepConstant(v, i);
         stepEcho(v, echoLine);
-        // output >> 17 of a 32-bit word always fits in 16 bits.
-        destination[n] = int16_t(output >> 17);
+        // A 32-bit word shifted down by 17 always fits in 16 bits.
+        destination[n] = int16_t(output >> outputShift);
         output = 0;
     }
 }
@@ -226,5 +229,5 @@ void playEffect(int effect) {
 
 void setHitPitch(int wall) {
     SoundBuffer* buffer = effectBuffers[EffectHit];
-    if (buffer) buffer->setFrequency(uint32_t(44100 + 2000 * wall));
+    if (buffer) buffer->setFrequency(effectRate + uint32_t(2000 * wall));
 }

@@ -1,7 +1,7 @@
 // The six sound effects: synthesised once from their parameter records
 // (src/data/effect_voices) by a fixed-point modular synthesizer, kept as mono
 // 16-bit PCM at 44100 Hz, and played through one buffer each on the sound
-// device. Effect indices are the Effect values of game/game_state.h.
+// device, by their SoundEffect index.
 //
 // The synthesizer works in signed 32-bit words with 64-bit products and
 // arithmetic shifts; its output is bit-exact. The six voices run in index
@@ -13,6 +13,18 @@
 
 #include "audio/sound_device.h"
 #include "data/effect_voices.h"
+
+// The effects by index, as the game plays them.
+enum SoundEffect : int32_t {
+    EffectNone = -1,    // plays nothing
+    EffectHit = 0,      // the ball hits a paddle (re-pitched per wall: setHitPitch)
+    EffectMiss = 1,     // a paddle is missed and a point is lost
+    EffectGameOver = 2, // the last point is lost
+    EffectMenu = 3,     // a menu key
+    EffectResize = 4,   // the paddle-size power-up is caught
+    EffectBonus = 5,    // another power-up is caught
+};
+static_assert(EffectBonus + 1 == effectCount);
 
 // Samples per effect: 0.5, 0.635, 1.0, 0.25, 0.680 and 0.25 s at 44100 Hz.
 extern const int effectLengths[effectCount];

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "music/song.h"
+#include "data/fixed_point.h"
 
 MixVoice mixVoices[mixVoiceCount];
 int32_t rampFrames;
@@ -15,47 +15,48 @@ float rampFrameReciprocal;
 
 namespace {
 
-// Samples the allocation holds past a sample's length; reads stay below it.
-constexpr uint32_t paddingSamples = 8;
+// Frames to a loop boundary are counted in 32.24 units (a 32.32 number without
+// its 8 lowest fraction bits), so that one 64-bit division finds them.
+constexpr int boundaryDroppedBits = fixed32_32FractionBits - 24;
+// A boundary this many samples away or more is left for a later segment.
+constexpr uint32_t farBoundarySamples = 1u << 24;
 
-// 32.32 position: the fraction's top 31 bits weight the next sample.
-inline float interpolate(const int16_t* data, uint64_t position)
+inline float interpolate(const int16_t* data, Fixed32_32 position)
 {
-    const uint32_t whole = uint32_t(position >> 32);
+    const uint32_t whole = wholePart(position);
     const float s0 = data[whole];
     const float s1 = data[size_t(whole) + 1];
-    const float weight = float(uint32_t(position) >> 1) * (1.0f / 2147483648.0f);
-    return s0 + weight * (s1 - s0);
+    return s0 + fractionWeight(fractionPart(position)) * (s1 - s0);
 }
 
 // Frames at fixed gains. With SSE2 four frames share one pass of vector
 // arithmetic; every float operation is the scalar one, element by element, so
 // the sums are the same as the scalar loop's. Returns the position after them.
-uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t step, int32_t frames,
-                   float leftGain, float rightGain)
+Fixed32_32 mixSteady(float* out, const int16_t* data, Fixed32_32 position, Fixed32_32 step, int32_t frames,
+                     float leftGain, float rightGain)
 {
     int32_t i = 0;
 #if defined(__SSE2__)
     const __m128 gains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
-    const __m128 weightScale = _mm_set1_ps(1.0f / 2147483648.0f);
+    const __m128 weightScale = _mm_set1_ps(fraction31Scale);
     // Fractions of the pass's four frames; 32-bit lanes wrap exactly as the low
     // half of the 64-bit position does.
-    const uint32_t fraction = uint32_t(position);
-    const uint32_t fractionStep = uint32_t(step);
+    const uint32_t fraction = fractionPart(position);
+    const uint32_t fractionStep = fractionPart(step);
     __m128i fractions = _mm_setr_epi32(int32_t(fraction), int32_t(fraction + fractionStep),
                                        int32_t(fraction + 2 * fractionStep), int32_t(fraction + 3 * fractionStep));
     const __m128i passStep = _mm_set1_epi32(int32_t(4 * fractionStep));
     for (; i + 4 <= frames; i += 4) {
-        const uint64_t p1 = position + step;
-        const uint64_t p2 = p1 + step;
-        const uint64_t p3 = p2 + step;
+        const Fixed32_32 p1 = position + step;
+        const Fixed32_32 p2 = p1 + step;
+        const Fixed32_32 p3 = p2 + step;
         // Each frame's two neighbouring samples in one 32-bit lane, the first
         // in the low half.
         int32_t pairs[4];
-        std::memcpy(&pairs[0], data + (position >> 32), 4);
-        std::memcpy(&pairs[1], data + (p1 >> 32), 4);
-        std::memcpy(&pairs[2], data + (p2 >> 32), 4);
-        std::memcpy(&pairs[3], data + (p3 >> 32), 4);
+        std::memcpy(&pairs[0], data + wholePart(position), 4);
+        std::memcpy(&pairs[1], data + wholePart(p1), 4);
+        std::memcpy(&pairs[2], data + wholePart(p2), 4);
+        std::memcpy(&pairs[3], data + wholePart(p3), 4);
         const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
         const __m128 s0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(lanes, 16), 16));
         const __m128 s1 = _mm_cvtepi32_ps(_mm_srai_epi32(lanes, 16));
@@ -80,8 +81,8 @@ uint64_t mixSteady(float* out, const int16_t* data, uint64_t position, uint64_t 
 
 // Frames during a gain ramp, one per pass; each frame uses the gains before
 // its own increment.
-uint64_t mixRamped(float* out, const int16_t* data, uint64_t position, uint64_t step, int32_t frames,
-                   float& leftGain, float& rightGain, float leftStep, float rightStep)
+Fixed32_32 mixRamped(float* out, const int16_t* data, Fixed32_32 position, Fixed32_32 step, int32_t frames,
+                     float& leftGain, float& rightGain, float leftStep, float rightStep)
 {
     for (int32_t i = 0; i < frames; ++i) {
         const float x = interpolate(data, position);
@@ -97,58 +98,65 @@ uint64_t mixRamped(float* out, const int16_t* data, uint64_t position, uint64_t 
 
 uint8_t gainByte(float gain)
 {
-    const long g = std::lround(gain * 255.0f);
+    const long g = std::lround(gain * gainFull);
     return uint8_t(g < 0 ? 0 : (g > 255 ? 255 : g));
 }
 
-// Frames up to the loop end (forward) or loop start (backward), or -1 when the
-// boundary lies 2^24 samples or more away. The count comes from 8.24 figures
-// and may be one frame more than the exact one.
-int64_t framesToBoundary(const MixVoice& voice, uint64_t position, uint32_t loopStart, uint32_t end, bool backward)
+// Frames up to the loop end (forward) or loop start (backward), for the
+// forward (positive) step, or -1 when the boundary lies farBoundarySamples or
+// more away. The count comes from 32.24 figures, rounded up, and may be one
+// frame more than the exact one.
+int64_t framesToBoundary(Fixed32_32 forwardStep, Fixed32_32 position, uint32_t loopStart, uint32_t end,
+                         bool backward)
 {
-    const uint64_t distance = backward ? position - (uint64_t(loopStart) << 32) : (uint64_t(end) << 32) - position;
-    if ((distance >> 32) >= (1u << 24))
+    const Fixed32_32 distance =
+        backward ? position - wholeToFixed32_32(loopStart) : wholeToFixed32_32(end) - position;
+    if (wholePart(distance) >= farBoundarySamples)
         return -1;
-    const uint64_t step824 = (uint64_t(uint32_t(voice.stepWhole)) << 24) + (voice.stepFraction >> 8);
-    if (step824 == 0)
+    const uint64_t step = forwardStep >> boundaryDroppedBits;
+    if (step == 0)
         return -1;
-    return int64_t(((distance >> 8) + step824 - 1) / step824);
+    return int64_t(((distance >> boundaryDroppedBits) + step - 1) / step);
 }
 
 // The one frame that a rounded-up count adds may lie past the boundary by up to a
-// step; at high steps it would read before sample 0 or past the 8 zeroed
+// step; at high steps it would read before sample 0 or past the zeroed guard
 // samples. That frame is then left to the next segment, after the wrap.
-int32_t trimOutOfBoundsFrame(int32_t frames, uint64_t position, uint64_t step, const Sample& sample, bool backward)
+int32_t trimOutOfBoundsFrame(int32_t frames, Fixed32_32 position, Fixed32_32 step, const MixSample& sample,
+                             bool backward)
 {
     if (frames < 1)
         return frames;
-    const uint64_t travel = uint64_t(frames - 1) * step;
+    const Fixed32_32 travel = uint64_t(frames - 1) * step;
     if (backward)
         return travel > position ? frames - 1 : frames;
-    const uint64_t lastWhole = (position + travel) >> 32;
-    return lastWhole + 1 >= uint64_t(uint32_t(sample.length)) + paddingSamples ? frames - 1 : frames;
+    const uint64_t lastWhole = wholePart(position + travel);
+    return lastWhole + 1 >= uint64_t(uint32_t(sample.length)) + sampleGuardFrames ? frames - 1 : frames;
 }
 
 // Wrap, reflect or end the voice at its boundary. Returns the new position.
-uint64_t crossBoundary(MixVoice& voice, uint64_t position, uint32_t loopStart, uint32_t loopLength, uint32_t end)
+Fixed32_32 crossBoundary(MixVoice& voice, Fixed32_32 position, uint32_t loopStart, uint32_t loopLength,
+                         uint32_t end)
 {
     const uint8_t loopType = voice.sample->loopType;
     if (loopType & LoopForward) {
-        const uint64_t length = uint64_t(loopLength) << 32;
+        const Fixed32_32 length = wholeToFixed32_32(loopLength);
         // A count truncated short of the end would wrap below sample 0 when the
         // loop starts at 0; the position then starts the loop.
-        position = position >= length ? position - length : uint64_t(loopStart) << 32;
-        while (uint32_t(position >> 32) >= end)
+        position = position >= length ? position - length : wholeToFixed32_32(loopStart);
+        while (wholePart(position) >= end)
             position -= length;
         return position;
     }
     if (loopType & LoopBidirectional) {
+        // Mirrored at a boundary b: 2b - position, less the smallest unit so
+        // that a position exactly at b lands inside the loop.
         const auto reflectAtEnd = [&] {
-            position = (uint64_t(end) << 33) - position - 1;
+            position = wholeToFixed32_32(2 * uint64_t(end)) - position - 1;
             voice.direction = DirectionBackward;
         };
         const auto reflectAtStart = [&] {
-            position = (uint64_t(loopStart) << 33) - position - 1;
+            position = wholeToFixed32_32(2 * uint64_t(loopStart)) - position - 1;
             voice.direction = DirectionForward;
         };
         if (voice.direction == DirectionBackward)
@@ -156,7 +164,7 @@ uint64_t crossBoundary(MixVoice& voice, uint64_t position, uint32_t loopStart, u
         else
             reflectAtEnd();
         for (;;) {
-            const int32_t whole = int32_t(position >> 32);
+            const int32_t whole = int32_t(wholePart(position));
             if (voice.direction == DirectionBackward && whole < int32_t(loopStart))
                 reflectAtStart();
             else if (voice.direction != DirectionBackward && whole >= int32_t(end))
@@ -166,7 +174,7 @@ uint64_t crossBoundary(MixVoice& voice, uint64_t position, uint32_t loopStart, u
         }
         // Reflecting exactly at a loop start of 0 lands 2^-32 before the data,
         // where no guard sample is; start the loop at 0 instead.
-        if (int32_t(position >> 32) < 0)
+        if (int32_t(wholePart(position)) < 0)
             position = 0;
         return position;
     }
@@ -187,21 +195,24 @@ void initMixer(int32_t rate)
         voice.stepWhole = 1;
 }
 
+namespace {
+
+// Mixes frames of one voice into out.
 void mixVoice(MixVoice& voice, float* out, int32_t frames)
 {
-    uint64_t position = (uint64_t(voice.positionWhole) << 32) | voice.positionFraction;
+    Fixed32_32 position = toFixed32_32(voice.positionWhole, voice.positionFraction);
     while (frames > 0 && voice.sample != nullptr) {
-        const Sample& sample = *voice.sample;
+        const MixSample& sample = *voice.sample;
         const uint32_t loopStart = uint32_t(sample.loopStart);
         const uint32_t loopLength = uint32_t(sample.loopLength);
         const uint32_t end = loopStart + loopLength;
         const bool backward = voice.direction == DirectionBackward;
-        const uint64_t forwardStep = (uint64_t(uint32_t(voice.stepWhole)) << 32) | voice.stepFraction;
-        const uint64_t step = backward ? ~forwardStep + 1 : forwardStep;
+        const Fixed32_32 forwardStep = toFixed32_32(uint32_t(voice.stepWhole), voice.stepFraction);
+        const Fixed32_32 step = backward ? ~forwardStep + 1 : forwardStep;
 
         int32_t count = frames;
         bool atBoundary = false;
-        const int64_t toBoundary = framesToBoundary(voice, position, loopStart, end, backward);
+        const int64_t toBoundary = framesToBoundary(forwardStep, position, loopStart, end, backward);
         if (toBoundary >= 0 && toBoundary <= count) {
             count = trimOutOfBoundsFrame(int32_t(toBoundary), position, forwardStep, sample, backward);
             atBoundary = true;
@@ -219,10 +230,10 @@ void mixVoice(MixVoice& voice, float* out, int32_t frames)
             voice.rampLeftTarget = voice.leftTarget;
             voice.rampRightTarget = voice.rightTarget;
             if (voice.leftTarget != voice.leftGain)
-                leftStep = float(int(voice.leftTarget) - int(voice.leftGain)) * (1.0f / 255.0f) * rampFrameReciprocal;
+                leftStep = float(int(voice.leftTarget) - int(voice.leftGain)) * (1.0f / gainFull) * rampFrameReciprocal;
             if (voice.rightTarget != voice.rightGain)
                 rightStep =
-                    float(int(voice.rightTarget) - int(voice.rightGain)) * (1.0f / 255.0f) * rampFrameReciprocal;
+                    float(int(voice.rightTarget) - int(voice.rightGain)) * (1.0f / gainFull) * rampFrameReciprocal;
             if (leftStep != 0.0f || rightStep != 0.0f) {
                 ramp = rampFrames;
                 voice.leftGainStep = leftStep;
@@ -244,11 +255,11 @@ void mixVoice(MixVoice& voice, float* out, int32_t frames)
         }
 
         if (ramp == 0) {
-            position = mixSteady(out, sample.data, position, step, count, voice.leftTarget / 255.0f,
-                                 voice.rightTarget / 255.0f);
+            position = mixSteady(out, sample.data, position, step, count, voice.leftTarget / gainFull,
+                                 voice.rightTarget / gainFull);
         } else {
-            float leftGain = voice.leftGain / 255.0f;
-            float rightGain = voice.rightGain / 255.0f;
+            float leftGain = voice.leftGain / gainFull;
+            float rightGain = voice.rightGain / gainFull;
             position = mixRamped(out, sample.data, position, step, count, leftGain, rightGain, leftStep, rightStep);
             if (count > 0) {
                 voice.leftGain = gainByte(leftGain);
@@ -263,9 +274,11 @@ void mixVoice(MixVoice& voice, float* out, int32_t frames)
         if (atBoundary)
             position = crossBoundary(voice, position, loopStart, loopLength, end);
     }
-    voice.positionWhole = uint32_t(position >> 32);
-    voice.positionFraction = uint32_t(position);
+    voice.positionWhole = wholePart(position);
+    voice.positionFraction = fractionPart(position);
 }
+
+} // namespace
 
 void mixFrames(float* destination, int32_t frames)
 {

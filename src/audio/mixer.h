@@ -2,7 +2,8 @@
 // own rate with its own left and right gain, summed into a stereo float
 // accumulator, and the conversion of that accumulator to 16-bit PCM.
 //
-// Positions and steps are unsigned 32.32 fixed point (whole . fraction).
+// Positions and steps are unsigned 32.32 fixed point (Fixed32_32, kept as
+// separate whole and fraction words in a voice).
 // Neighbouring samples are interpolated linearly. Loop wraps, reflections and
 // one-shot ends happen at the exact frame where the boundary is crossed: each
 // call is cut into segments that never cross a boundary. A change of gain
@@ -11,19 +12,44 @@
 // only when it is converted.
 //
 // Limits: a step must be at least 2^-24 sample and below 256 samples per frame;
-// samples must hold the loader's guard sample and 8 zeroed samples after their
-// data; a looped sample must have a non-zero loop length.
+// a looped sample must have a non-zero loop length, and its data must hold the
+// guard sample and the zeroed samples that MixSample describes.
 //
-// Threads: mixFrames and convertToPcm16 run on the mixing thread, or on the
-// thread that starts a song while no mixing thread runs. The player writes the
-// voices only between two mixFrames calls on that same thread; nothing locks.
+// Threads: one thread at a time mixes (the music stream's mixing thread, or
+// the thread that fills its ring while none runs). Whoever drives the voices
+// (the module player) writes them only between two mixFrames calls on that
+// same thread; nothing locks.
 #pragma once
 
 #include <cstdint>
 
-struct Sample;
-
 constexpr int mixVoiceCount = 32;
+
+// Loop kinds of a sample, tested as bits.
+enum LoopType : uint8_t {
+    LoopNone = 1,
+    LoopForward = 2,
+    LoopBidirectional = 4,
+};
+
+// Zeroed samples that follow a sample's data: the interpolation of the last
+// frames, and a frame count rounded up past a boundary, read into them.
+constexpr int sampleGuardFrames = 8;
+
+// What the mixer plays: signed 16-bit samples with a loop. A voice leaves the
+// loop body at loopStart + loopLength (the sample's end when it is not looped)
+// and data holds a guard sample there: a copy of the sample at loopStart for a
+// forward loop, of the last loop sample for a bidirectional one, 0 unlooped.
+struct MixSample {
+    int16_t* data;      // length + sampleGuardFrames samples; null when length is 0
+    int32_t length;     // samples
+    int32_t loopStart;  // samples; 0 when not looped
+    int32_t loopLength; // samples; length when not looped
+    uint8_t loopType;   // LoopType
+};
+
+// The top of the 0..255 gain scale of a voice's targets and gains.
+constexpr float gainFull = 255.0f;
 
 enum MixDirection : int32_t {
     DirectionForward = 1,
@@ -35,12 +61,12 @@ struct MixVoice {
     int32_t finalVolume;      // 0..255 gain scale (the player's values reach at most 32)
     int32_t finalPanning;     // 0..255, 0 = all to the right (second) sample of a frame
     uint32_t startOffset;     // sample index where the next trigger starts; consumed by the trigger
-    const Sample* sample;     // null = silent, skipped; the mixer clears it at a one-shot end
+    const MixSample* sample;  // null = silent, skipped; the mixer clears it at a one-shot end
     uint8_t leftTarget;       // gain target 0..255 of the first (left) sample of a frame
     uint8_t rightTarget;      // gain target 0..255 of the second (right) sample
-    uint32_t positionWhole;   // 32.32 position: sample index
-    uint32_t positionFraction; //  ... and fraction in 2^-32 sample
-    uint32_t stepFraction;    // 32.32 step, source samples per output frame: fraction
+    uint32_t positionWhole;   // 32.32 position (Fixed32_32), whole part: a sample index
+    uint32_t positionFraction; //  ... and fraction part
+    uint32_t stepFraction;    // 32.32 step, source samples per output frame: fraction part
     int32_t stepWhole;        //  ... and whole part, 0..255
     int32_t direction;        // MixDirection; the mixer turns it at bidirectional loops
     // The mixer's own gain ramp.
@@ -66,9 +92,6 @@ void initMixer(int32_t rate);
 // Adds frames (stereo frames, left then right) of voices 0..31, in that order,
 // into destination. Does nothing for frames below 1.
 void mixFrames(float* destination, int32_t frames);
-
-// Mixes frames of one voice into destination; mixFrames calls it for each voice.
-void mixVoice(MixVoice& voice, float* destination, int32_t frames);
 
 // Rounds 2 x frames floats to the nearest integer (ties to even), clips them to
 // -32768..32767 and stores them as 16-bit samples. Does nothing for frames

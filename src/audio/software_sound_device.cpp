@@ -26,7 +26,7 @@ struct Guarded {
     SpinLock& lock;
 };
 
-uint64_t stepFor(uint32_t frequency) { return (uint64_t(frequency) << 32) / softwareOutputRate; }
+Fixed32_32 stepFor(uint32_t frequency) { return ratioToFixed32_32(frequency, softwareOutputRate); }
 
 uint8_t* bytesOf(const std::unique_ptr<int16_t[]>& samples) { return reinterpret_cast<uint8_t*>(samples.get()); }
 
@@ -88,12 +88,12 @@ void SoftwareSoundBuffer::setCurrentPosition(uint32_t byteOffset) {
     if (byteOffset >= bytes) return;
     Guarded held(guard);
     startFrame = byteOffset / frameBytes;
-    position = uint64_t(startFrame) << 32;
+    position = wholeToFixed32_32(startFrame);
 }
 
 uint32_t SoftwareSoundBuffer::getCurrentPosition() {
     Guarded held(guard);
-    return uint32_t(position >> 32) * frameBytes;
+    return wholePart(position) * frameBytes;
 }
 
 void SoftwareSoundBuffer::setFrequency(uint32_t samplesPerSecond) {
@@ -154,11 +154,11 @@ constexpr uint32_t mixChunk = 512; // frames summed at a time
 void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames) {
     const int16_t* samples = buffer.samples.get();
     const uint32_t channels = buffer.format.channels;
-    const uint64_t end = uint64_t(buffer.frames) << 32;
-    uint64_t position = buffer.position;
+    const Fixed32_32 end = wholeToFixed32_32(buffer.frames);
+    Fixed32_32 position = buffer.position;
     for (uint32_t i = 0; i < frames; ++i) {
-        uint32_t frame = uint32_t(position >> 32);
-        uint32_t fraction = uint32_t(position); // 0.32
+        uint32_t frame = wholePart(position);
+        uint32_t fraction = fractionPart(position);
         const int16_t* here = samples + frame * channels;
         int32_t left = here[0];
         int32_t right = here[channels - 1];
@@ -166,8 +166,8 @@ void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames) {
             // The frame after the last is the first when looping, else the last held.
             uint32_t nextFrame = frame + 1 < buffer.frames ? frame + 1 : (buffer.looping ? 0 : frame);
             const int16_t* next = samples + nextFrame * channels;
-            left += int32_t((int64_t(next[0] - left) * fraction) >> 32);
-            right += int32_t((int64_t(next[channels - 1] - right) * fraction) >> 32);
+            left += scaleByFraction(next[0] - left, fraction);
+            right += scaleByFraction(next[channels - 1] - right, fraction);
         }
         sum[2 * i] += left;
         sum[2 * i + 1] += right;
@@ -175,7 +175,7 @@ void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames) {
         if (position >= end) {
             if (!buffer.looping) {
                 buffer.playing = false;
-                position = uint64_t(buffer.startFrame) << 32;
+                position = wholeToFixed32_32(buffer.startFrame);
                 break;
             }
             position %= end;

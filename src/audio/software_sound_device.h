@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "audio/sound_device.h"
+#include "data/fixed_point.h"
 
 constexpr uint32_t softwareOutputRate = 44100; // frames per second, stereo S16
 constexpr int softwareBufferLimit = 64;        // buffers one device holds at once
@@ -63,9 +64,9 @@ struct SoftwareSoundBuffer final : SoundBuffer {
     SpinLock guard;
     bool playing = false;
     bool looping = false;
-    uint64_t position = 0;      // 32.32 frames
+    Fixed32_32 position = 0;    // frames
     uint32_t startFrame = 0;    // where a one-shot play begins again: the position last set
-    uint64_t step = 0;          // 32.32 frames per output frame
+    Fixed32_32 step = 0;        // frames per output frame
     uint32_t frequency = 0;     // frames per second
 };
 

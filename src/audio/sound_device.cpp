@@ -1,3 +1,4 @@
-#include "audio/sound_device.h"
+#include "audio/audio.h"
 
 SoundDevice* soundDevice = nullptr;
+void (*raiseMixThreadPriority)() = nullptr;

@@ -49,6 +49,9 @@ struct Song;
 // null when the music stream did not open or the module did not load. Set and
 // freed by start-up and shutdown on the main thread, while no frame runs.
 extern Song* gameSong;
+struct MusicStream;
+// The stream gameSong plays through: opened at start-up, closed at shutdown.
+extern MusicStream gameMusic;
 
 // Chooses view mode mode AND 3: 0 centre/near, 1 centre/far, 2 behind the
 // ball's flight/near, 3 the -z wall/far; also writes the mode's digit into the

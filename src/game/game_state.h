@@ -37,16 +37,6 @@ enum QuitFlag : int32_t {
     QuitByWindow = 2,
 };
 
-enum Effect : int32_t {
-    EffectNone = -1,
-    EffectHit = 0,
-    EffectMiss = 1,
-    EffectGameOver = 2,
-    EffectMenu = 3,
-    EffectResize = 4,
-    EffectBonus = 5,
-};
-
 constexpr int wallCount = 6; // 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z
 constexpr int maxPlayers = 3;
 constexpr int sparkCount = 256; // two groups of 128

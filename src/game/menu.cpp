@@ -2,10 +2,11 @@
 
 #include <atomic>
 
-#include "audio/stream.h"
 #include "game/game.h"
+#include "music/music.h"
 
 Song* gameSong = nullptr;
+MusicStream gameMusic;
 
 namespace {
 
@@ -172,7 +173,7 @@ void runMenu()
 void startMusicSection(int8_t order)
 {
     if (order != gameState.musicSection) {
-        startSong(gameSong, order); // without a song nothing starts; the result is not needed
+        startSong(gameMusic, gameSong, order); // without a song nothing starts; the result is not needed
         frameEvents.musicStarted = order;
     }
     gameState.musicSection = order;

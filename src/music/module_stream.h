@@ -36,7 +36,7 @@ uint32_t memoryRead(void* destination, uint32_t count, int32_t handle);
 int32_t memorySeek(int32_t handle, int32_t offset, uint8_t mode);
 int32_t memoryTell(int32_t handle);
 
-// Fills StreamCallbacks with the in-memory callbacks (audio start-up calls this before anything is loaded).
+// Fills StreamCallbacks with the in-memory callbacks again (the table starts with them).
 void installModuleCallbacks();
 
 // Points the in-memory callbacks at size bytes at data (not copied: the caller keeps them alive while they

@@ -1,25 +1,29 @@
-// The module player: one Channel per pattern channel, advanced tick by tick.
+// The module player: one Channel per pattern channel, advanced tick by tick,
+// and the block renderer that runs its ticks between mixer calls.
 //
 // playerTick is the song's tickCallback. On the first tick of a row it reads
-// the row's cells (notes, instruments, volume column, effects); on the other
-// ticks it continues the effects. On every tick each channel steps its
+// the row's cells (notes, instruments, volume column, pattern effects); on the
+// other ticks it continues the effects. On every tick each channel steps its
 // envelopes, fadeout and auto-vibrato and hands period, volume and panning to
 // its MixVoice as a step, two gain targets and, when a note starts, a sample
 // and a start position.
 //
 // Periods are integers: in linear mode (songFlags bit 0) one unit is 1/64
 // semitone, higher is lower; in Amiga mode the period is inversely
-// proportional to the frequency. Envelope levels are 16.16 fixed point.
-// Every E sub-effect, and every effect number not handled below, is ignored.
+// proportional to the frequency. Envelope levels and the fadeout volume are
+// 16.16 fixed point (Fixed16_16). Every E sub-effect, and every effect number
+// the player does not know, is ignored.
 //
-// Threads: everything here runs on the mixing thread, between two mixer calls
-// (or on the thread that starts a song, during its pre-fill). Starting a song
-// stops that thread first, so nothing locks.
+// Threads: everything here runs on one thread at a time: the music stream's
+// mixing thread, between two mixer calls, or the thread that starts a song
+// during its pre-fill. Starting a song stops the mixing thread first, so
+// nothing locks.
 #pragma once
 
 #include <cstdint>
 
-#include "audio/mixer.h"
+#include "audio/audio.h"
+#include "data/fixed_point.h"
 #include "music/song.h"
 
 // updateFlags bits: what this tick's voice update must do.
@@ -31,14 +35,14 @@ enum UpdateFlag : uint8_t {
     FlagStop = 0x20,      // silence the voice
 };
 
-// One envelope's running state.
+// One envelope's running state in a channel.
 struct EnvelopeState {
-    int32_t tick;  // ticks since the envelope started (jumps back at a loop)
-    int32_t point; // index of the next point
-    int32_t level; // 16.16
-    int32_t value; // output: level's whole part; volume 0..64, panning 0..64 around 32
-    int32_t slope; // 16.16 per tick
-    uint8_t done;  // 1 once the last point is reached: no longer stepped
+    int32_t tick;       // ticks since the envelope started (jumps back at a loop)
+    int32_t point;      // index of the next point
+    Fixed16_16 level;
+    int32_t value;      // output: level's whole part; volume 0..64, panning 0..64 around 32
+    Fixed16_16 slope;   // per tick
+    uint8_t done;       // 1 once the last point is reached: no longer stepped
 };
 
 struct Channel {
@@ -53,14 +57,14 @@ struct Channel {
     int32_t periodOffset;  // this tick's vibrato, arpeggio and auto-vibrato change
     EnvelopeState volumeEnvelope;
     EnvelopeState panningEnvelope;
-    int32_t fadeoutVolume; // 65536 down to 0 after key-off
+    Fixed16_16 fadeoutVolume;    // fixed16_16One down to 0 after key-off
     int32_t autoVibratoPosition; // 0..255
     int32_t autoVibratoSweep;    // ticks so far, capped at the instrument's sweep
     uint8_t keyOff;        // 1 after a key-off, until the next instrument number
     uint8_t instrument;    // 0-based
     uint8_t realNote;      // note + sample's relativeNote
     int32_t notePeriod;    // period of the last note given: the tone portamento target
-    uint8_t lastEffect;    // effect number of the previous row tick
+    uint8_t lastEffect;    // pattern effect of the previous row tick
     int32_t sampleOffset;  // memories of effect parameters from here on
     uint8_t portaDownSpeed;
     uint8_t portaUpSpeed;
@@ -86,40 +90,28 @@ struct Channel {
 // Channel i drives mixVoices[i]; starting a song clears and links them.
 extern Channel channels[maxChannels];
 
+// Resets song to play from order-table position order at rate frames per
+// second: global volume, speed, tempo and position, with the first tick a row
+// tick at row 0; clears the first channelCount channels and links channel i to
+// mixVoices[i]. The voices themselves keep sounding until the player reaches
+// them. Only while no mixing thread runs.
+void resetPlayback(Song* song, int32_t order, int32_t rate);
+
+// The block renderer: runs song's ticks and the mixer for frames frames into
+// region (2 floats a frame, cleared first). A tick falls whenever
+// song->samplesUntilTick runs out, which is kept across calls, so ticks fall at
+// fixed frame distances whatever the block boundaries.
+void mixBlock(Song* song, float* region, int32_t frames);
+
 // The tick routine stored in the song's tickCallback: one call per tick.
 void playerTick(Song* song);
-// The row tick of all channels.
-void processRow(Song* song);
-// The later-tick processing of all channels.
-void processTick(Song* song);
-// Sets bpm and samplesPerTick from outputRate (a bpm below 1 counts as 1).
+// Sets bpm and samplesPerTick from the song's outputRate (a bpm below 1 counts as 1).
 void setBpm(Song* song, int32_t bpm);
-
-void resetFromInstrument(Channel& channel, const Sample& sample);
-void applyVolumeColumn(Channel& channel, uint8_t byte);
-// Later-tick action of a volume-column byte.
-void continueVolumeColumn(Channel& channel, uint8_t byte);
-void continueEffect(Channel& channel, const PatternCell& cell, const Sample& sample, Song* song);
 
 int32_t linearPeriod(int32_t note, int32_t finetune);
 int32_t amigaPeriod(int32_t note, int32_t finetune);
 
-void tonePortamentoStep(Channel& channel);
-void vibratoOffset(Channel& channel);
-void advanceVibrato(Channel& channel);
-void tremoloStep(Channel& channel);
-void tremorStep(Channel& channel);
-
-// One step of one envelope; flag is FlagVolume or FlagPanning.
-void stepEnvelope(Channel& channel, const EnvelopePoint* points, int32_t pointCount, uint8_t flags, uint8_t sustain,
-                  uint8_t loopStart, uint8_t loopEnd, EnvelopeState& envelope, uint8_t flag);
+// One auto-vibrato step: adds the instrument's waveform to periodOffset.
 void autoVibrato(Channel& channel, const Instrument& instrument);
 // Hands the channel's pending changes (updateFlags) to its voice.
 void updateVoice(Channel& channel, const Sample& sample, const Song* song);
-
-// Resets song to play from order-table position order: global volume, speed,
-// tempo and position, with the first tick a row tick at row 0; clears the
-// first channelCount channels and links channel i to mixVoices[i]. The voices
-// themselves keep sounding until the player reaches them. Only while no
-// mixing thread runs.
-void resetPlayback(Song* song, int32_t order);

@@ -1,10 +1,10 @@
 #pragma once
 // The loaded module: patterns, instruments and 16-bit samples, plus the player's running state.
 //
-// The loader (xm_loader.h) fills everything up to `orderTable`; the rest is the player's and the output
-// stream's (player.h, audio/stream.h). Everything is allocated zero-filled; what the file does not give stays 0.
-// After loading, patterns, instruments and samples are read-only; only the playback fields change, and only
-// on the thread that runs the ticks (the mixing thread, or the caller of startSong during its pre-fill).
+// The loader (xm_loader.h) fills everything up to `orderTable`; the rest is the player's (player.h).
+// Everything is allocated zero-filled; what the file does not give stays 0. After loading, patterns,
+// instruments and samples are read-only; only the playback fields change, and only on the thread that runs
+// the ticks (the music stream's mixing thread, or the caller of startSong during its pre-fill).
 //
 // Guarantees of a loaded song (the player and mixer rely on them):
 // - 0 <= channelCount <= maxChannels, 0 <= songLength <= maxOrders;
@@ -13,10 +13,12 @@
 // - envelope point counts are at most maxEnvelopePoints; for an envelope that is on, the sustain and loop
 //   indices its flags use lie below its point count;
 // - every sample's loop lies inside the sample, and data holds length + sampleGuardFrames frames with the
-//   guard frame at loopStart + loopLength.
+//   guard frame at loopStart + loopLength (audio/mixer.h: MixSample).
 // Order entries at or beyond songLength, and restartPosition, are not checked: they may name patterns
 // beyond the table.
 #include <cstdint>
+
+#include "audio/audio.h"
 
 constexpr int maxChannels = 32;          // the player's channel table and the mixer's voices
 constexpr int maxOrders = 256;           // entries of the order table
@@ -24,20 +26,12 @@ constexpr int maxRows = 256;             // rows of one pattern in the format
 constexpr int maxSamplesPerInstrument = 16;
 constexpr int noteCount = 96;            // notes 1..96: eight octaves
 constexpr int maxEnvelopePoints = 12;
-constexpr int sampleGuardFrames = 8;     // zeroed frames allocated after every sample's data
 
 // Cell note values.
 constexpr uint8_t NoteNone = 0;
 constexpr uint8_t NoteKeyOff = 0xFF;
 
-// Sample loop kinds, tested as bits by the mixer.
-enum LoopType : uint8_t {
-  LoopNone = 1,
-  LoopForward = 2,
-  LoopBidirectional = 4,
-};
-
-// Envelope flag bits (volumeEnvelopeFlags, panningEnvelopeFlags).
+// Envelope flag bits (Envelope::flags).
 enum EnvelopeFlag : uint8_t {
   EnvelopeOn = 1,
   EnvelopeSustain = 2,
@@ -66,16 +60,23 @@ struct EnvelopePoint {
   uint16_t value;        // volume 0..64; panning 0..64 with 32 the centre
 };
 
-struct Sample {
-  int16_t* data;         // length + sampleGuardFrames frames, signed 16-bit; null when length is 0; owned
-  int32_t length;        // frames
-  int32_t loopStart;     // frames; 0 when not looped
-  int32_t loopLength;    // frames; length when not looped. loopStart + loopLength is where a voice leaves the loop
+// An instrument's volume or panning envelope.
+struct Envelope {
+  EnvelopePoint points[maxEnvelopePoints];
+  uint8_t pointCount;    // points in use
+  uint8_t sustain;       // point indices
+  uint8_t loopStart;
+  uint8_t loopEnd;
+  uint8_t flags;         // EnvelopeFlag bits; 0 when the envelope has fewer than 2 points
+};
+
+// A sample as the mixer plays it (data, length and loop, in frames: data owned, loopType a LoopType), with
+// what the player reads of it.
+struct Sample : MixSample {
   uint8_t volume;        // 0..64
   int8_t finetune;       // 1/128 semitone
   int32_t panning;       // 0..255
   uint8_t bits;          // 8 or 16 as stored in the file; 16 once loaded
-  uint8_t loopType;      // LoopType
   int8_t relativeNote;   // semitones
   uint8_t storedBits;    // 8 or 16: the depth the file stored (bits is 16 once loaded); for inspection tools
 };
@@ -84,23 +85,13 @@ struct Instrument {
   int32_t sampleCount;                                   // 0..16
   const Sample* samples[maxSamplesPerInstrument];        // first sampleCount owned; the rest point at emptySample
   uint8_t noteSamples[noteCount];                        // sample slot for each note (may be 16 or more: emptySample)
-  EnvelopePoint volumeEnvelope[maxEnvelopePoints];
-  EnvelopePoint panningEnvelope[maxEnvelopePoints];
-  uint8_t volumePointCount;
-  uint8_t panningPointCount;
-  uint8_t volumeSustain;       // point indices
-  uint8_t volumeLoopStart;
-  uint8_t volumeLoopEnd;
-  uint8_t panningSustain;
-  uint8_t panningLoopStart;
-  uint8_t panningLoopEnd;
-  uint8_t volumeEnvelopeFlags; // EnvelopeFlag bits; 0 when the envelope has fewer than 2 points
-  uint8_t panningEnvelopeFlags;
+  Envelope volumeEnvelope;
+  Envelope panningEnvelope;
   uint8_t vibratoType;         // auto-vibrato: 0 sine, 1 square, 2 ramp down, 3 ramp up
   uint8_t vibratoSweep;        // ticks to full depth
   uint8_t vibratoDepth;
   uint8_t vibratoRate;
-  uint16_t fadeout;            // twice the file's value; subtracted from 65536 per tick after key-off
+  uint16_t fadeout;            // twice the file's value; taken per tick after key-off from the 16.16 fadeout volume
 };
 
 struct Song;
@@ -110,7 +101,7 @@ struct Song {
   Pattern* patterns;               // patternCount entries; owned
   Instrument* instruments;         // instrumentCount entries; owned
   int32_t samplesUntilTick;        // output frames left before the next tick (0 after a start)
-  int32_t samplesPerTick;          // output frames per tick
+  int32_t samplesPerTick;          // output frames per tick, from outputRate and bpm
   int16_t songLength;              // order-table entries in use
   int16_t restartPosition;         // order at which play continues after the last order
   int16_t channelCount;            // pattern channels
@@ -132,6 +123,7 @@ struct Song {
   int32_t nextRow;                 // -1 while undecided
   int32_t nextOrder;               // -1 to stay
   TickCallback tickCallback;       // the player's tick routine, called once per tick by the block renderer
+  int32_t outputRate;              // frames per second the song is rendered at; set when play starts
 };
 
 // Shared all-zero records: the sample slots beyond an instrument's sampleCount point at emptySample, and

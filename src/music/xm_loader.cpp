@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
-#include "audio/stream.h"
+#include "music/module_stream.h"
 #include "music/player.h"
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 // Limits of what we accept beyond those in song.h.
 constexpr int maxPatterns = 256;             // order entries are bytes: later patterns are unreachable
 constexpr int maxInstruments = 128;          // cell instrument numbers above 128 are read as none
-constexpr int maxEnvelopeValue = 64;         // the player's envelope levels are value * 65536 in 32 bits
+constexpr int maxEnvelopeValue = 64;         // the player's envelope levels are values in 16.16, 32 bits
 constexpr int64_t maxSourceBytes = 1 << 30;  // stream positions are 32-bit; no module comes near this
 // Allocation budget: patterns of packed size 0 cost nothing in the file (at most 256 * 256 * 32 cells, 10 MiB),
 // sample data costs twice its stored size plus guard frames; anything beyond this is a hostile header.
@@ -179,12 +178,14 @@ void decodeEnvelope(const uint8_t* bytes, EnvelopePoint* points) {
 }
 
 // An envelope in use must keep the player's stepping inside its points and its 16.16 levels in range.
-bool checkEnvelope(Loader& loader, const EnvelopePoint* points, uint8_t count, uint8_t flags, uint8_t sustain,
-                   uint8_t loopStart, uint8_t loopEnd) {
+bool checkEnvelope(Loader& loader, const Envelope& envelope) {
+  const EnvelopePoint* points = envelope.points;
+  const int count = envelope.pointCount;
   if (count > maxEnvelopePoints) return fail(loader, "envelope of more than 12 points");
-  if (!(flags & EnvelopeOn)) return true;
-  if ((flags & EnvelopeSustain) && sustain >= count) return fail(loader, "envelope sustain point beyond its points");
-  if ((flags & EnvelopeLoop) && (loopStart >= count || loopEnd >= count))
+  if (!(envelope.flags & EnvelopeOn)) return true;
+  if ((envelope.flags & EnvelopeSustain) && envelope.sustain >= count)
+    return fail(loader, "envelope sustain point beyond its points");
+  if ((envelope.flags & EnvelopeLoop) && (envelope.loopStart >= count || envelope.loopEnd >= count))
     return fail(loader, "envelope loop point beyond its points");
   for (int i = 0; i < count; ++i) {
     if (points[i].value > maxEnvelopeValue) return fail(loader, "envelope value above 64");
@@ -198,31 +199,29 @@ bool readInstrumentBody(Loader& loader, Instrument& instrument) {
   if (!readBytes(loader, body, instrumentBodyBytes, "file ends inside an instrument header")) return false;
   // body[0..3]: sample header size, not used: sample headers are taken to be 40 bytes.
   std::memcpy(instrument.noteSamples, body + 4, noteCount);
-  decodeEnvelope(body + 100, instrument.volumeEnvelope);
-  decodeEnvelope(body + 148, instrument.panningEnvelope);
+  Envelope& volume = instrument.volumeEnvelope;
+  Envelope& panning = instrument.panningEnvelope;
+  decodeEnvelope(body + 100, volume.points);
+  decodeEnvelope(body + 148, panning.points);
   const uint8_t* settings = body + 196;
-  instrument.volumePointCount = settings[0];
-  instrument.panningPointCount = settings[1];
-  instrument.volumeSustain = settings[2];
-  instrument.volumeLoopStart = settings[3];
-  instrument.volumeLoopEnd = settings[4];
-  instrument.panningSustain = settings[5];
-  instrument.panningLoopStart = settings[6];
-  instrument.panningLoopEnd = settings[7];
-  instrument.volumeEnvelopeFlags = settings[8];
-  instrument.panningEnvelopeFlags = settings[9];
+  volume.pointCount = settings[0];
+  panning.pointCount = settings[1];
+  volume.sustain = settings[2];
+  volume.loopStart = settings[3];
+  volume.loopEnd = settings[4];
+  panning.sustain = settings[5];
+  panning.loopStart = settings[6];
+  panning.loopEnd = settings[7];
+  volume.flags = settings[8];
+  panning.flags = settings[9];
   instrument.vibratoType = settings[10];
   instrument.vibratoSweep = settings[11];
   instrument.vibratoDepth = settings[12];
   instrument.vibratoRate = settings[13];
   instrument.fadeout = static_cast<uint16_t>(le16(settings + 14) * 2);
-  if (instrument.volumePointCount < 2) instrument.volumeEnvelopeFlags = 0;
-  if (instrument.panningPointCount < 2) instrument.panningEnvelopeFlags = 0;
-  return checkEnvelope(loader, instrument.volumeEnvelope, instrument.volumePointCount, instrument.volumeEnvelopeFlags,
-                       instrument.volumeSustain, instrument.volumeLoopStart, instrument.volumeLoopEnd) &&
-         checkEnvelope(loader, instrument.panningEnvelope, instrument.panningPointCount,
-                       instrument.panningEnvelopeFlags, instrument.panningSustain, instrument.panningLoopStart,
-                       instrument.panningLoopEnd);
+  if (volume.pointCount < 2) volume.flags = 0;
+  if (panning.pointCount < 2) panning.flags = 0;
+  return checkEnvelope(loader, volume) && checkEnvelope(loader, panning);
 }
 
 // Reads one sample header and converts its lengths to frames. storedBytes receives the size of its data
@@ -360,9 +359,10 @@ bool readInstruments(Loader& loader, Song* song) {
   return true;
 }
 
-}  // namespace
-
-bool loadModule(Song* song, ModuleStream* stream, const char** reason) {
+// Parses an XM file from the stream into a zero-filled song. On failure returns false, leaves in the song
+// only what freeSong can release, and stores a one-line reason (a static string) in *reason unless it is
+// null.
+bool loadModule(Song* song, ModuleStream* stream, const char** reason = nullptr) {
   Loader loader{stream, 0, 0, nullptr};
   song->tickCallback = playerTick;
   song->initialGlobalVolume = 64;
@@ -382,6 +382,8 @@ bool loadModule(Song* song, ModuleStream* stream, const char** reason) {
   if (!loaded && reason != nullptr) *reason = loader.error != nullptr ? loader.error : "cannot load";
   return loaded;
 }
+
+}  // namespace
 
 Song* createSong(int32_t argument) {
   auto* song = static_cast<Song*>(std::calloc(1, sizeof(Song)));
@@ -420,9 +422,6 @@ Song* loadSongFromMemory(const uint8_t* bytes, size_t size, const char** reason)
 
 bool freeSong(Song* song) {
   if (song == nullptr) return false;
-  // The mixing thread may be inside a block that reads this song: let it finish, then end the thread.
-  while (rendering.load(std::memory_order_acquire)) std::this_thread::yield();
-  stopSong(song);
   if (song->instruments != nullptr) {
     for (int i = 0; i < song->instrumentCount; ++i) {
       Instrument& instrument = song->instruments[i];

@@ -10,26 +10,20 @@
 // values exceed 64; files that end early; files asking for far more memory than their size explains.
 // Loops reaching beyond their sample are cut at its end (a loop starting beyond it is dropped).
 //
-// Main thread only; loading and freeing never run while the song plays, except that freeSong stops it first.
+// Main thread only; loading and freeing never run while the song plays.
 #include <cstddef>
 #include <cstdint>
 
-#include "music/module_stream.h"
 #include "music/song.h"
 
 // Loads the embedded module through a stream opened with argument (the game passes 0). Null when it cannot
 // be loaded (nothing is left allocated then). The caller owns the song; release it with freeSong.
 Song* createSong(int32_t argument = 0);
 
-// Parses an XM file from the stream into a zero-filled song. On failure returns false, leaves in the song
-// only what freeSong can release, and stores a one-line reason (a static string) in *reason unless it is
-// null.
-bool loadModule(Song* song, ModuleStream* stream, const char** reason = nullptr);
-
 // Loads an XM file from size bytes at bytes (read during the call only). Null when refused, with the reason
 // in *reason unless it is null. Uses the in-memory stream source and sets it back to the embedded module.
 Song* loadSongFromMemory(const uint8_t* bytes, size_t size, const char** reason = nullptr);
 
-// Stops playback (whatever song plays: see stopSong), then releases the song and everything it owns.
-// False for null.
+// Releases the song and everything it owns. False for null. A music stream that plays the song must be
+// stopped first (stopSong).
 bool freeSong(Song* song);

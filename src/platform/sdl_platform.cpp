@@ -5,7 +5,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "audio/stream.h"
+#include "audio/audio.h"
 #include "platform/gl_device.h"
 #include "platform/sdl_audio.h"
 #include "render/graphics_device.h"

@@ -4,10 +4,8 @@
 #include <system_error>
 #include <thread>
 
-#include "audio/effects.h"
-#include "audio/sound_device.h"
-#include "audio/stream.h"
-#include "music/xm_loader.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "render/render.h"
 #include "shell/shell.h"
 
@@ -77,7 +75,7 @@ bool startUp(PlatformServices& platform)
 
     platform.hideCursor();
 
-    if (initAudioStream(musicRate, soundDevice))
+    if (openMusicStream(gameMusic, musicRate, soundDevice))
         gameSong = createSong(0);
     else
         platform.messageBox(textNoMusic, captionProgram); // and on without music
@@ -105,9 +103,10 @@ void releaseGraphics()
 
 void shutDown()
 {
-    freeSong(gameSong); // stops the mixing thread first
+    stopSong(gameMusic); // the mixing thread ends before the song goes
+    freeSong(gameSong);
     gameSong = nullptr;
-    releaseAudioStream();
+    closeMusicStream(gameMusic);
     releaseGraphics();
     if (soundDevice) {
         releaseEffectBuffers();

@@ -1,5 +1,3 @@
-#include "audio/effects.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/software_sound_device.h"
-#include "game/game_state.h"
+#include "audio/audio.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/mixer.h"
-#include "music/song.h"
+#include "audio/audio.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ namespace {
 // 8 zeroed frames after the data.
 struct TestSample {
     std::vector<int16_t> storage;
-    Sample sample{};
+    MixSample sample{};
 };
 
 void makeSample(TestSample& t, const std::vector<int16_t>& frames, uint8_t loopType, int32_t loopStart,
@@ -21,11 +20,10 @@ void makeSample(TestSample& t, const std::vector<int16_t>& frames, uint8_t loopT
 {
     t.storage.assign(frames.size() + 8, 0);
     std::copy(frames.begin(), frames.end(), t.storage.begin());
-    t.sample = Sample{};
+    t.sample = MixSample{};
     t.sample.data = t.storage.data();
     t.sample.length = int32_t(frames.size());
     t.sample.loopType = loopType;
-    t.sample.bits = 16;
     if (loopType == LoopNone) {
         t.sample.loopStart = 0;
         t.sample.loopLength = t.sample.length;
@@ -51,7 +49,7 @@ std::vector<int16_t> constant(int count, int16_t value)
 }
 
 // A voice at full, settled gain on both sides, playing from position 0.
-MixVoice& startVoice(int index, const Sample& sample, uint32_t stepWhole, uint32_t stepFraction)
+MixVoice& startVoice(int index, const MixSample& sample, uint32_t stepWhole, uint32_t stepFraction)
 {
     MixVoice& v = mixVoices[index];
     v.sample = &sample;
@@ -70,7 +68,7 @@ protected:
 
 TEST_F(Mixer, InitGivesEveryVoiceUnitStepAndRampOf128Frames)
 {
-    mixVoices[3].sample = reinterpret_cast<const Sample*>(&mixVoices);
+    mixVoices[3].sample = reinterpret_cast<const MixSample*>(&mixVoices);
     mixVoices[3].leftGain = 9;
     initMixer(44100);
     EXPECT_EQ(rampFrames, 128);
@@ -205,7 +203,7 @@ TEST_F(Mixer, TargetsSetBackToTheGainsInForceEndTheRunningRamp)
 }
 
 // Position sequence of a voice, read back from a sample whose value is its index.
-std::vector<float> positionsPlayed(const Sample& sample, uint32_t start, int frames, int chunk)
+std::vector<float> positionsPlayed(const MixSample& sample, uint32_t start, int frames, int chunk)
 {
     initMixer(44100);
     MixVoice& v = startVoice(0, sample, 1, 0);
@@ -346,7 +344,7 @@ TEST_F(Mixer, UnloopedSampleEndsAfterItsLength)
 
 TEST_F(Mixer, EmptySampleIsSilentAtOnceAndReadsNothing)
 {
-    Sample empty{};
+    MixSample empty{};
     MixVoice& v = startVoice(0, empty, 1, 0);
     float out[8] = {};
     mixFrames(out, 4);
@@ -408,13 +406,12 @@ TEST_F(Mixer, BackwardOvershootNeverReadsBeforeSampleZero)
     for (int i = 0; i < 32; ++i)
         storage[size_t(i)] = 30000;
     int16_t* data = storage.data() + 32;
-    Sample s{};
+    MixSample s{};
     s.data = data;
     s.length = 40;
     s.loopStart = 0;
     s.loopLength = 40;
     s.loopType = LoopBidirectional;
-    s.bits = 16;
     MixVoice& v = startVoice(0, s, 10, 255);
     v.direction = DirectionBackward;
     // 100 units short of 3 steps above 0: the exact count is 3, the 8.24 one 4.

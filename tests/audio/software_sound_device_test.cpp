@@ -1,4 +1,4 @@
-#include "audio/software_sound_device.h"
+#include "audio/audio.h"
 
 #include <gtest/gtest.h>
 

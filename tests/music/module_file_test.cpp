@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/module_data.h"
-#include "music/xm_loader.h"
+#include "music/music.h"
 
 namespace {
 

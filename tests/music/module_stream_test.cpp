@@ -1,4 +1,4 @@
-#include "music/module_stream.h"
+#include "music/music.h"
 
 #include <gtest/gtest.h>
 

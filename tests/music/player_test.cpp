@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/mixer.h"
-#include "audio/stream.h"
-#include "music/player.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "support/test_song.h"
 
 namespace {
@@ -13,12 +12,8 @@ namespace {
 class Player : public ::testing::Test {
 protected:
     TestSong t;
-    void SetUp() override
-    {
-        outputRate = 44100;
-        initMixer(44100);
-    }
-    void start(int order = 0) { resetPlayback(&t.song, order); }
+    void SetUp() override { initMixer(44100); }
+    void start(int order = 0) { resetPlayback(&t.song, order, 44100); }
     // (order, row) of every row tick among the next count ticks.
     std::vector<std::pair<int, int>> rowsPlayed(int count)
     {
@@ -37,10 +32,15 @@ TEST_F(Player, SetBpmGivesFramesPerTick)
 {
     buildSong(t, 1, {1});
     const std::pair<int, int> cases[] = {{125, 882}, {36, 3063}, {32, 3445}, {255, 432}, {0, 110250}, {-5, 110250}};
+    t.song.outputRate = 44100;
     for (auto [bpm, frames] : cases) {
         setBpm(&t.song, bpm);
         EXPECT_EQ(t.song.samplesPerTick, frames) << "bpm " << bpm;
     }
+    // The frames per tick follow the rate the song is rendered at.
+    t.song.outputRate = 22050;
+    setBpm(&t.song, 125);
+    EXPECT_EQ(t.song.samplesPerTick, 441);
 }
 
 TEST_F(Player, RowLastsSpeedTimesTickFrames)
@@ -141,19 +141,19 @@ std::vector<int> envelopeValues(TestSong& t, const std::vector<std::pair<int, in
 {
     buildSong(t, 1, {64});
     const int number = addInstrument(t);
-    Instrument& instrument = t.instruments[size_t(number - 1)];
+    Envelope& envelope = t.instruments[size_t(number - 1)].volumeEnvelope;
     for (size_t i = 0; i < points.size(); ++i)
-        instrument.volumeEnvelope[i] = EnvelopePoint{uint16_t(points[i].first), uint16_t(points[i].second)};
-    instrument.volumePointCount = uint8_t(points.size());
-    instrument.volumeEnvelopeFlags = flags;
-    instrument.volumeSustain = sustain;
-    instrument.volumeLoopStart = loopStart;
-    instrument.volumeLoopEnd = loopEnd;
+        envelope.points[i] = EnvelopePoint{uint16_t(points[i].first), uint16_t(points[i].second)};
+    envelope.pointCount = uint8_t(points.size());
+    envelope.flags = flags;
+    envelope.sustain = sustain;
+    envelope.loopStart = loopStart;
+    envelope.loopEnd = loopEnd;
     cellAt(t, 0, 0, 0) = PatternCell{49, uint8_t(number), 0, 0, 0};
     if (keyOffRow >= 0)
         cellAt(t, 0, keyOffRow, 0).note = NoteKeyOff;
     t.song.defaultSpeed = 1;
-    resetPlayback(&t.song, 0);
+    resetPlayback(&t.song, 0, 44100);
     std::vector<int> values;
     for (int i = 0; i < ticks; ++i) {
         playerTick(&t.song);
@@ -206,10 +206,10 @@ TEST_F(Player, NoteWithoutInstrumentAfterKeyOffKeepsFading)
 {
     buildSong(t, 1, {4});
     const int number = addInstrument(t);
-    t.instruments[0].volumeEnvelopeFlags = EnvelopeOn;
-    t.instruments[0].volumePointCount = 2;
-    t.instruments[0].volumeEnvelope[0] = {0, 64};
-    t.instruments[0].volumeEnvelope[1] = {100, 64};
+    t.instruments[0].volumeEnvelope.flags = EnvelopeOn;
+    t.instruments[0].volumeEnvelope.pointCount = 2;
+    t.instruments[0].volumeEnvelope.points[0] = {0, 64};
+    t.instruments[0].volumeEnvelope.points[1] = {100, 64};
     t.instruments[0].fadeout = 4096;
     cellAt(t, 0, 0, 0) = PatternCell{49, uint8_t(number), 0, 0, 0};
     cellAt(t, 0, 1, 0).note = NoteKeyOff;
@@ -506,6 +506,7 @@ TEST_F(Player, VoiceUpdateStep)
         mixVoices[0].stepFraction = 12345;
         Song song{};
         song.songFlags = c.flags;
+        song.outputRate = 44100;
         Channel channel{};
         channel.voice = &mixVoices[0];
         channel.period = c.period;

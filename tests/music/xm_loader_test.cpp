@@ -1,4 +1,4 @@
-#include "music/xm_loader.h"
+#include "music/music.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "data/module_data.h"
-#include "music/player.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -246,16 +245,16 @@ TEST(XmLoader, ReadsInstrumentSettingsAndEnvelopes) {
   const Instrument& loaded = song->instruments[0];
   EXPECT_EQ(loaded.sampleCount, 1);
   EXPECT_EQ(loaded.noteSamples[95], 7);
-  EXPECT_EQ(loaded.volumePointCount, 4);
-  EXPECT_EQ(loaded.volumeEnvelope[2].time, 20);
-  EXPECT_EQ(loaded.volumeEnvelope[2].value, 48);
-  EXPECT_EQ(loaded.volumeSustain, 1);
-  EXPECT_EQ(loaded.volumeLoopStart, 1);
-  EXPECT_EQ(loaded.volumeLoopEnd, 3);
-  EXPECT_EQ(loaded.volumeEnvelopeFlags, EnvelopeOn | EnvelopeSustain | EnvelopeLoop);
-  EXPECT_EQ(loaded.panningPointCount, 1);
-  EXPECT_EQ(loaded.panningEnvelope[1].time, 5);
-  EXPECT_EQ(loaded.panningEnvelopeFlags, 0);
+  EXPECT_EQ(loaded.volumeEnvelope.pointCount, 4);
+  EXPECT_EQ(loaded.volumeEnvelope.points[2].time, 20);
+  EXPECT_EQ(loaded.volumeEnvelope.points[2].value, 48);
+  EXPECT_EQ(loaded.volumeEnvelope.sustain, 1);
+  EXPECT_EQ(loaded.volumeEnvelope.loopStart, 1);
+  EXPECT_EQ(loaded.volumeEnvelope.loopEnd, 3);
+  EXPECT_EQ(loaded.volumeEnvelope.flags, EnvelopeOn | EnvelopeSustain | EnvelopeLoop);
+  EXPECT_EQ(loaded.panningEnvelope.pointCount, 1);
+  EXPECT_EQ(loaded.panningEnvelope.points[1].time, 5);
+  EXPECT_EQ(loaded.panningEnvelope.flags, 0);
   EXPECT_EQ(loaded.vibratoType, 1);
   EXPECT_EQ(loaded.vibratoSweep, 2);
   EXPECT_EQ(loaded.vibratoDepth, 3);
@@ -365,7 +364,7 @@ TEST(XmLoader, EnvelopesThatAreOffAreNotChecked) {
   file.instruments.push_back(instrument);
   SongPointer song = load(writeXm(file));
   ASSERT_TRUE(song);
-  EXPECT_EQ(song->instruments[0].volumeEnvelope[1].value, 300);
+  EXPECT_EQ(song->instruments[0].volumeEnvelope.points[1].value, 300);
 }
 
 TEST(XmLoader, LoadingLeavesTheInstalledSourceAlone) {

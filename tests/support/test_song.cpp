@@ -1,6 +1,6 @@
 #include "support/test_song.h"
 
-#include "music/player.h"
+#include "music/music.h"
 
 void buildSong(TestSong& t, int channels, const std::vector<int>& rows)
 {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "music/song.h"
+#include "music/music.h"
 
 struct TestSong {
     Song song{};

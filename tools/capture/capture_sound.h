@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/sound_device.h"
+#include "audio/audio.h"
 
 struct CaptureSoundBuffer final : SoundBuffer {
     CaptureSoundBuffer(int index, uint32_t bytes, uint32_t frequency)

@@ -6,10 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/mixer.h"
-#include "audio/stream.h"
-#include "music/player.h"
-#include "music/xm_loader.h"
+#include "audio/audio.h"
+#include "music/music.h"
 
 namespace {
 
@@ -33,7 +31,8 @@ void checkSong(const Song& song) {
   for (int i = 0; i < song.instrumentCount; ++i) {
     const Instrument& instrument = song.instruments[i];
     require(instrument.sampleCount >= 0 && instrument.sampleCount <= maxSamplesPerInstrument);
-    require(instrument.volumePointCount <= maxEnvelopePoints && instrument.panningPointCount <= maxEnvelopePoints);
+    require(instrument.volumeEnvelope.pointCount <= maxEnvelopePoints &&
+            instrument.panningEnvelope.pointCount <= maxEnvelopePoints);
     for (int s = 0; s < maxSamplesPerInstrument; ++s) {
       const Sample* sample = instrument.samples[s];
       require(sample != nullptr);
@@ -57,7 +56,7 @@ int16_t pcm[2 * playedFrames];
 
 void play(Song* song, int32_t order) {
   initMixer(rate);  // the voices may still point at the previous input's samples
-  resetPlayback(song, order);
+  resetPlayback(song, order, rate);
   mixBlock(song, mixed, playedFrames);
   convertToPcm16(pcm, mixed, playedFrames);
   sink = sink + pcm[2 * playedFrames - 1];
@@ -73,7 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkSong(*song);
-  outputRate = rate;
   play(song, 0);
   play(song, size > 0 ? data[size - 1] : 0);
   freeSong(song);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/effects.h"
+#include "audio/audio.h"
 
 namespace {
 

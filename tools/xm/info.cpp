@@ -1,7 +1,7 @@
 // bounzer-xm info: prints everything the loader made of a module, one fact per line.
 #include <cstdio>
 
-#include "music/xm_loader.h"
+#include "music/music.h"
 #include "xm_tool.h"
 
 namespace {
@@ -19,13 +19,15 @@ const char* loopName(uint8_t loopType) {
   }
 }
 
-void printEnvelope(const char* name, const EnvelopePoint* points, int count, int flags, int sustain, int loopStart,
-                   int loopEnd) {
+void printEnvelope(const char* name, const Envelope& envelope) {
+  const int flags = envelope.flags;
+  const int count = envelope.pointCount;
   std::printf("  %s envelope: %s", name, (flags & EnvelopeOn) ? "on" : "off");
-  if (flags & EnvelopeSustain) std::printf(", sustain at point %d", sustain);
-  if (flags & EnvelopeLoop) std::printf(", loop points %d..%d", loopStart, loopEnd);
+  if (flags & EnvelopeSustain) std::printf(", sustain at point %d", envelope.sustain);
+  if (flags & EnvelopeLoop) std::printf(", loop points %d..%d", envelope.loopStart, envelope.loopEnd);
   std::printf(", %d points:", count);
-  for (int i = 0; i < count && i < maxEnvelopePoints; ++i) std::printf(" (%d,%d)", points[i].time, points[i].value);
+  for (int i = 0; i < count && i < maxEnvelopePoints; ++i)
+    std::printf(" (%d,%d)", envelope.points[i].time, envelope.points[i].value);
   std::printf("\n");
 }
 
@@ -52,10 +54,8 @@ void printSong(const Song& song) {
                 instrument.sampleCount, instrument.fadeout, instrument.vibratoType, instrument.vibratoSweep,
                 instrument.vibratoDepth, instrument.vibratoRate);
     if (instrument.sampleCount == 0) continue;
-    printEnvelope("volume", instrument.volumeEnvelope, instrument.volumePointCount, instrument.volumeEnvelopeFlags,
-                  instrument.volumeSustain, instrument.volumeLoopStart, instrument.volumeLoopEnd);
-    printEnvelope("panning", instrument.panningEnvelope, instrument.panningPointCount, instrument.panningEnvelopeFlags,
-                  instrument.panningSustain, instrument.panningLoopStart, instrument.panningLoopEnd);
+    printEnvelope("volume", instrument.volumeEnvelope);
+    printEnvelope("panning", instrument.panningEnvelope);
     for (int s = 0; s < instrument.sampleCount; ++s) {
       const Sample& sample = *instrument.samples[s];
       std::printf(

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "music/xm_loader.h"
+#include "music/music.h"
 #include "xm_tool.h"
 
 namespace {

@@ -7,15 +7,14 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/mixer.h"
-#include "audio/stream.h"
-#include "music/player.h"
-#include "music/xm_loader.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "xm_tool.h"
 
 namespace {
 
 constexpr int32_t renderRate = 44100;        // frames per second
+constexpr int32_t blockFrames = blockFramesFor(renderRate);  // rendered in the music stream's blocks
 constexpr double longestPassSeconds = 3600;  // a pass that never ends is cut here
 
 const char* const renderUsage = "usage: bounzer-xm render FILE.xm|--embedded OUT.wav [--seconds S] [--order N]\n";
@@ -108,10 +107,8 @@ int runRender(int argc, char** argv) {
     return 1;
   }
 
-  // No sound device: the stream only sets the rate and the block length.
-  initAudioStream(renderRate, nullptr);
   initMixer(renderRate);
-  resetPlayback(song, int32_t(order));
+  resetPlayback(song, int32_t(order), renderRate);
   std::memset(&watch, 0, sizeof watch);
   watch.endFrame = -1;
   song->tickCallback = watchedTick;

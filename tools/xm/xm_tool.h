@@ -1,6 +1,6 @@
 #pragma once
 // Shared parts of bounzer-xm's subcommands. Each subcommand lives in its own file and is listed in main.cpp.
-#include "music/song.h"
+#include "music/music.h"
 
 // Loads FILE.xm, or the game's embedded module for "--embedded". On refusal prints one line
 // "bounzer-xm: SOURCE: reason" to stderr and returns null. Free the song with freeSong.

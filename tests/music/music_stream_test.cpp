@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/mixer.h"
-#include "audio/software_sound_device.h"
-#include "audio/stream.h"
-#include "music/player.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "support/test_song.h"
 
 namespace {
@@ -19,20 +17,23 @@ TEST(StreamGeometry, BlocksTileTheRingAtBothRates)
         int rate, block, ring, blocks;
     } cases[] = {{44100, 884, 88400, 100}, {22050, 444, 44400, 100}, {48000, 960, 96000, 100}};
     for (const Case& c : cases) {
-        EXPECT_FALSE(initAudioStream(c.rate, nullptr));
-        EXPECT_EQ(outputRate, c.rate);
-        EXPECT_EQ(blockFrames, c.block);
-        EXPECT_EQ(ringFrames, c.ring);
-        EXPECT_EQ(ringBlocks, c.blocks);
-        EXPECT_EQ(streamBuffer, nullptr);
+        MusicStream stream;
+        EXPECT_FALSE(openMusicStream(stream, c.rate, nullptr));
+        EXPECT_EQ(stream.outputRate, c.rate);
+        EXPECT_EQ(stream.blockFrames, c.block);
+        EXPECT_EQ(blockFramesFor(c.rate), c.block);
+        EXPECT_EQ(stream.ringFrames, c.ring);
+        EXPECT_EQ(stream.ringBlocks, c.blocks);
+        EXPECT_EQ(stream.buffer, nullptr);
     }
 }
 
 TEST(StreamGeometry, OpensALoopingBufferOfTheWholeRing)
 {
     SoftwareSoundDevice device;
-    ASSERT_TRUE(initAudioStream(44100, &device));
-    auto* buffer = static_cast<SoftwareSoundBuffer*>(streamBuffer);
+    MusicStream stream;
+    ASSERT_TRUE(openMusicStream(stream, 44100, &device));
+    auto* buffer = static_cast<SoftwareSoundBuffer*>(stream.buffer);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->bytes, 353600u);
     EXPECT_EQ(buffer->format.channels, 2);
@@ -40,8 +41,8 @@ TEST(StreamGeometry, OpensALoopingBufferOfTheWholeRing)
     EXPECT_TRUE(buffer->playing);
     EXPECT_TRUE(buffer->looping);
     EXPECT_EQ(rampFrames, 128);
-    releaseAudioStream();
-    EXPECT_EQ(streamBuffer, nullptr);
+    closeMusicStream(stream);
+    EXPECT_EQ(stream.buffer, nullptr);
     EXPECT_EQ(device.buffers[0], nullptr);
 }
 
@@ -55,10 +56,9 @@ void recordTick(Song* song)
 
 TEST(BlockRenderer, TicksFallAtFixedFrameDistancesAcrossBlocks)
 {
-    initAudioStream(44100, nullptr);
     initMixer(44100);
     std::vector<int16_t> data(20000 + 8, 0);
-    Sample sample{};
+    MixSample sample{};
     sample.data = data.data();
     sample.length = 20000;
     sample.loopLength = 20000;
@@ -80,20 +80,21 @@ TEST(BlockRenderer, TicksFallAtFixedFrameDistancesAcrossBlocks)
 class MixingPass : public ::testing::Test {
 protected:
     Song song{};
+    MusicStream stream;
     std::vector<float> accumulator;
     void SetUp() override
     {
-        initAudioStream(44100, nullptr);
+        openMusicStream(stream, 44100, nullptr);
         initMixer(44100);
         song.samplesPerTick = 882;
-        accumulator.assign(size_t(ringFrames) * 2, 0.0f);
-        mixAccumulator = accumulator.data();
-        currentSong = &song;
+        accumulator.assign(size_t(stream.ringFrames) * 2, 0.0f);
+        stream.accumulator = accumulator.data();
+        stream.song = &song;
     }
     void TearDown() override
     {
-        mixAccumulator = nullptr;
-        currentSong = nullptr;
+        stream.accumulator = nullptr;
+        stream.song = nullptr;
     }
 };
 
@@ -114,19 +115,20 @@ TEST_F(MixingPass, RendersTheBlocksTheCursorHasLeft)
         {"cursor past the end of the ring wraps", 88400 * 4 + 3 * block, 1, 2, 3},
     };
     for (const Case& c : cases) {
-        nextBlock = c.next;
-        EXPECT_EQ(renderDueBlocks(c.cursor), c.rendered) << c.name;
-        EXPECT_EQ(nextBlock, c.after) << c.name;
+        stream.nextBlock = c.next;
+        EXPECT_EQ(renderDueBlocks(stream, c.cursor), c.rendered) << c.name;
+        EXPECT_EQ(stream.nextBlock, c.after) << c.name;
     }
 }
 
 class Stream : public ::testing::Test {
 protected:
     SoftwareSoundDevice device;
+    MusicStream stream;
     TestSong t;
     void SetUp() override
     {
-        ASSERT_TRUE(initAudioStream(44100, &device));
+        ASSERT_TRUE(openMusicStream(stream, 44100, &device));
         buildSong(t, 2, {16, 16});
         const int number = addInstrument(t, 700);
         for (int row = 0; row < 16; row += 2) {
@@ -134,65 +136,66 @@ protected:
             cellAt(t, 1, row, 1) = PatternCell{uint8_t(49 + row), uint8_t(number), 0, 0x08, uint8_t(16 * row)};
         }
     }
-    void TearDown() override
-    {
-        stopSong(&t.song);
-        releaseAudioStream();
-    }
-    SoftwareSoundBuffer& buffer() { return *static_cast<SoftwareSoundBuffer*>(streamBuffer); }
+    void TearDown() override { closeMusicStream(stream); }
+    SoftwareSoundBuffer& buffer() { return *static_cast<SoftwareSoundBuffer*>(stream.buffer); }
 };
 
 TEST_F(Stream, StartSongPrefillsTheRingWithWhatTheBlockRendererMakes)
 {
     // The reference: the same song rendered block after block into memory.
     initMixer(44100);
-    resetPlayback(&t.song, 1);
-    std::vector<float> floats(size_t(ringFrames) * 2);
-    for (int k = 0; k < ringBlocks; ++k)
+    resetPlayback(&t.song, 1, 44100);
+    const int32_t blockFrames = stream.blockFrames;
+    std::vector<float> floats(size_t(stream.ringFrames) * 2);
+    for (int k = 0; k < stream.ringBlocks; ++k)
         mixBlock(&t.song, floats.data() + size_t(k) * 2 * size_t(blockFrames), blockFrames);
     std::vector<int16_t> expected(floats.size());
-    convertToPcm16(expected.data(), floats.data(), ringFrames);
+    convertToPcm16(expected.data(), floats.data(), stream.ringFrames);
 
     initMixer(44100);
-    ASSERT_TRUE(startSong(&t.song, 1));
-    EXPECT_EQ(threadExited.load(), 0);
-    ASSERT_TRUE(stopSong(&t.song));
-    EXPECT_EQ(threadExited.load(), 1);
+    ASSERT_TRUE(startSong(stream, &t.song, 1));
+    EXPECT_TRUE(stream.mixThread.joinable());
+    stopSong(stream);
+    EXPECT_FALSE(stream.mixThread.joinable());
     EXPECT_EQ(std::memcmp(buffer().samples.get(), expected.data(), expected.size() * 2), 0);
     int nonZero = 0;
     for (int16_t x : expected)
         nonZero += x != 0;
-    EXPECT_GT(nonZero, ringFrames);
+    EXPECT_GT(nonZero, stream.ringFrames);
 }
 
 TEST_F(Stream, MixingThreadFollowsThePlayCursor)
 {
-    ASSERT_TRUE(startSong(&t.song, 0));
+    ASSERT_TRUE(startSong(stream, &t.song, 0));
     std::vector<int16_t> out(2 * 884);
     for (int i = 0; i < 10; ++i)
         mixSoundDevice(device, out.data(), 884);
     // The thread looks every 5 ms; nextBlock is its own until it ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(stopSong(&t.song));
-    EXPECT_EQ(nextBlock, 10);
+    stopSong(stream);
+    EXPECT_EQ(stream.nextBlock, 10);
 }
 
 TEST_F(Stream, StartAndStopEdgeCases)
 {
-    EXPECT_FALSE(startSong(nullptr, 0));
-    EXPECT_FALSE(stopSong(nullptr));
-    ASSERT_TRUE(startSong(&t.song, 0));
-    ASSERT_NE(mixAccumulator, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(mixAccumulator) % 16, 0u);
-    EXPECT_EQ(currentSong, &t.song);
+    EXPECT_FALSE(startSong(stream, nullptr, 0));
+    EXPECT_FALSE(stream.mixThread.joinable());
+    ASSERT_TRUE(startSong(stream, &t.song, 0));
+    ASSERT_NE(stream.accumulator, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(stream.accumulator) % 16, 0u);
+    EXPECT_EQ(stream.song, &t.song);
     // Restarting while playing ends the thread first and renders the ring anew.
-    ASSERT_TRUE(startSong(&t.song, 1));
-    EXPECT_EQ(nextBlock, 0);
-    EXPECT_TRUE(stopSong(&t.song));
-    EXPECT_EQ(mixAccumulator, nullptr);
-    EXPECT_EQ(currentSong, nullptr);
-    EXPECT_TRUE(stopSong(&t.song));
-    EXPECT_EQ(threadExited.load(), 1);
+    ASSERT_TRUE(startSong(stream, &t.song, 1));
+    EXPECT_EQ(stream.nextBlock, 0);
+    stopSong(stream);
+    EXPECT_EQ(stream.accumulator, nullptr);
+    EXPECT_EQ(stream.song, nullptr);
+    stopSong(stream);
+    EXPECT_FALSE(stream.mixThread.joinable());
+    // A stream without a ring starts nothing.
+    MusicStream closed;
+    EXPECT_FALSE(startSong(closed, &t.song, 0));
+    EXPECT_EQ(closed.song, nullptr);
 }
 
 // Runs under ThreadSanitizer in the sanitizer build: songs start and stop while
@@ -208,16 +211,15 @@ TEST_F(Stream, StartsAndStopsWhileTheDeviceMixes)
         }
     });
     for (int i = 0; i < 12; ++i) {
-        ASSERT_TRUE(startSong(&t.song, i % 2));
+        ASSERT_TRUE(startSong(stream, &t.song, i % 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        if (i % 3 == 0) {
-            ASSERT_TRUE(stopSong(&t.song));
-        }
+        if (i % 3 == 0)
+            stopSong(stream);
     }
-    ASSERT_TRUE(stopSong(&t.song));
+    stopSong(stream);
     running.store(false);
     deviceThread.join();
-    EXPECT_EQ(threadExited.load(), 1);
+    EXPECT_FALSE(stream.mixThread.joinable());
 }
 
 } // namespace

@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/software_sound_device.h"
-#include "audio/stream.h"
-#include "music/player.h"
-#include "music/xm_loader.h"
+#include "audio/audio.h"
+#include "music/music.h"
 #include "support/xm_writer.h"
 
 namespace {
@@ -38,7 +36,7 @@ std::vector<uint8_t> smallModule()
     return writeXm(file);
 }
 
-TEST(SongPlayback, LoadedSongTicksThroughThePlayerAndFreeSongStopsIt)
+TEST(SongPlayback, LoadedSongTicksThroughThePlayerUntilTheStreamStops)
 {
     const std::vector<uint8_t> bytes = smallModule();
     const char* reason = nullptr;
@@ -47,18 +45,22 @@ TEST(SongPlayback, LoadedSongTicksThroughThePlayerAndFreeSongStopsIt)
     EXPECT_EQ(song->tickCallback, &playerTick);
 
     SoftwareSoundDevice device;
-    ASSERT_TRUE(initAudioStream(44100, &device));
-    ASSERT_TRUE(startSong(song, 0));
-    EXPECT_EQ(threadExited.load(), 0);
+    MusicStream stream;
+    ASSERT_TRUE(openMusicStream(stream, 44100, &device));
+    ASSERT_TRUE(startSong(stream, song, 0));
+    EXPECT_TRUE(stream.mixThread.joinable());
+    EXPECT_EQ(song->outputRate, 44100);
+    EXPECT_EQ(song->samplesPerTick, 882);
     // The pre-fill played the first notes.
     EXPECT_EQ(mixVoices[0].sample, song->instruments[0].samples[0]);
     EXPECT_NE(mixVoices[1].sample, nullptr);
 
+    closeMusicStream(stream);
+    EXPECT_FALSE(stream.mixThread.joinable());
+    EXPECT_EQ(stream.accumulator, nullptr);
+    EXPECT_EQ(stream.song, nullptr);
+    EXPECT_EQ(stream.buffer, nullptr);
     EXPECT_TRUE(freeSong(song));
-    EXPECT_EQ(threadExited.load(), 1);
-    EXPECT_EQ(mixAccumulator, nullptr);
-    EXPECT_EQ(currentSong, nullptr);
-    releaseAudioStream();
 }
 
 } // namespace
