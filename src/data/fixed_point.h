@@ -32,13 +32,12 @@ constexpr uint32_t fractionPart(Fixed32_32 x)
 {
     return uint32_t(x);
 }
-// numerator ÷ denominator with each part truncated: the step that moves
-// numerator samples on while denominator frames are played. The whole part
-// must fit 32 bits and numerator mod denominator must stay below 2^32.
-constexpr Fixed32_32 ratioToFixed32_32(uint64_t numerator, uint64_t denominator)
+// numerator ÷ denominator, truncated: the step that moves numerator samples on
+// while denominator frames are played. Its whole and fraction parts are the
+// truncated quotients of each part on its own.
+constexpr Fixed32_32 ratioToFixed32_32(uint32_t numerator, uint64_t denominator)
 {
-    return toFixed32_32(uint32_t(numerator / denominator),
-                        uint32_t(((numerator % denominator) << fixed32_32FractionBits) / denominator));
+    return wholeToFixed32_32(numerator) / denominator;
 }
 
 // 2^-31: a 32-bit fraction's upper 31 bits, times this, give a float weight

@@ -74,7 +74,7 @@ void updateVoice(Channel& channel, const Sample& sample, const Song* song)
             f = 100;
         if (f > highest)
             f = highest;
-        const Fixed32_32 step = ratioToFixed32_32(uint64_t(f), uint64_t(rate));
+        const Fixed32_32 step = ratioToFixed32_32(uint32_t(f), uint64_t(rate));
         voice->stepWhole = int32_t(wholePart(step));
         voice->stepFraction = fractionPart(step);
     }

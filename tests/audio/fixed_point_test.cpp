@@ -22,7 +22,8 @@ TEST(FixedPoint, ThirtyTwoDotThirtyTwoPartsAndSteps)
 TEST(FixedPoint, RatioIsTheTruncatedQuotientOfEachPart)
 {
     struct Case {
-        uint64_t numerator, denominator;
+        uint32_t numerator;
+        uint64_t denominator;
         uint32_t whole, fraction;
     } cases[] = {
         {8363, 44100, 0, 814485521},                 // middle C of a linear-mode song
@@ -35,8 +36,9 @@ TEST(FixedPoint, RatioIsTheTruncatedQuotientOfEachPart)
         const Fixed32_32 step = ratioToFixed32_32(c.numerator, c.denominator);
         EXPECT_EQ(wholePart(step), c.whole) << c.numerator;
         EXPECT_EQ(fractionPart(step), c.fraction) << c.numerator;
-        // The same as the one 64-bit division where the numerator leaves room for it.
-        EXPECT_EQ(step, (c.numerator << 32) / c.denominator) << c.numerator;
+        // Each part on its own: the whole quotient, and the remainder's share of 2^32.
+        EXPECT_EQ(wholePart(step), c.numerator / c.denominator) << c.numerator;
+        EXPECT_EQ(fractionPart(step), ((c.numerator % c.denominator) << 32) / c.denominator) << c.numerator;
     }
 }
 
