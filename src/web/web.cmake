@@ -1,0 +1,41 @@
+# The browser build (emcmake cmake): the game's own code as on the desktop,
+# with src/web in place of src/platform, into index.html, index.js,
+# index.wasm and audio-worklet.js in BOUNZER_WEB_OUT (default: the build
+# folder). No SDL, no OpenGL library, no threads: nothing here needs the page
+# to be cross-origin isolated.
+set(BOUNZER_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files go")
+set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# The older C++ library of the browser toolchain gets what it lacks from
+# compat.h, put before everything. Exceptions are WebAssembly's own, so that
+# a thread that cannot start is caught where the desktop catches it.
+set(web_compile_options -include ${web_dir}/compat.h -fwasm-exceptions)
+
+file(GLOB BOUNZER_CORE_SOURCES CONFIGURE_DEPENDS
+  src/shell/*.cpp src/game/*.cpp src/render/*.cpp src/audio/*.cpp src/music/*.cpp src/data/*.cpp)
+add_library(bounzer_core STATIC ${BOUNZER_CORE_SOURCES})
+target_include_directories(bounzer_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(bounzer_core PUBLIC ${web_compile_options})
+include(src/data/module_data.cmake)
+
+# The desktop's shader generator, reached through GLES3 (web/gles/epoxy/gl.h).
+file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
+add_executable(bounzer_web ${web_sources} src/platform/gl_shaders.cpp)
+target_include_directories(bounzer_web PRIVATE ${web_dir}/gles)
+target_link_libraries(bounzer_web PRIVATE bounzer_core)
+set_target_properties(bounzer_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+  RUNTIME_OUTPUT_DIRECTORY ${BOUNZER_WEB_OUT})
+target_link_options(bounzer_web PRIVATE
+  -fwasm-exceptions
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1
+  -sFILESYSTEM=0
+  -sMINIFY_HTML=0
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes
+  -sEXPORTED_RUNTIME_METHODS=[]
+  --shell-file ${web_dir}/shell.html
+  --pre-js ${web_dir}/web_page.js)
+set_property(TARGET bounzer_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_page.js)
+add_custom_command(TARGET bounzer_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/audio_worklet.js ${BOUNZER_WEB_OUT}/audio-worklet.js)

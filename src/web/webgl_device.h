@@ -1,0 +1,20 @@
+// The graphics device on WebGL2: the same fixed-function meaning as the
+// desktop's OpenGL device (render/graphics_device.h), drawn with the same
+// generated shaders (platform/gl_shaders, handed to WebGL2 through
+// web/shader_dialect), straight into the page's 640x480 canvas. The page
+// scales the canvas to the window with CSS, keeping 4:3; the browser shows
+// each frame when the frame callback returns, so present() only finishes the
+// frame.
+//
+// Threads: the browser's main thread only.
+#pragma once
+
+#include "render/graphics_device.h"
+
+// A device drawing into the canvas named by selector (e.g. "#canvas"), whose
+// drawing buffer is made 640x480. Null when the page has no WebGL2.
+GraphicsDevice* createWebGlDevice(const char* selector);
+// Frees the device, its textures, programs and context; null is ignored.
+void releaseWebGlDevice(GraphicsDevice* device);
+// Whether the browser offers WebGL2 at all.
+bool webGlPresent();
