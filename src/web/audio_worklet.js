@@ -6,6 +6,8 @@ class BounzerOutput extends AudioWorkletProcessor {
     super();
     const ahead = options.processorOptions;
     this.ahead = ahead.start;
+    this.start = ahead.start;
+    this.calm = 0; // frames played since the last gap
     this.step = ahead.step;
     this.limit = ahead.limit;
     this.blocks = [];
@@ -63,7 +65,14 @@ class BounzerOutput extends AudioWorkletProcessor {
       if (this.started) {
         this.underruns += 1;
         this.ahead = Math.min(this.ahead + this.step, this.limit);
+        this.calm = 0;
       }
+    }
+    // Half a minute without a gap: try a step closer again.
+    this.calm += frames;
+    if (this.calm > 30 * sampleRate && this.ahead > this.start) {
+      this.ahead -= this.step;
+      this.calm = 0;
     }
     for (let i = 0; i < frames; ++i) {
       const a = left[i], b = right[i];

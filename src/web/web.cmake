@@ -22,6 +22,8 @@ include(src/data/module_data.cmake)
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
 add_executable(bounzer_web ${web_sources} src/platform/gl_shaders.cpp)
 target_include_directories(bounzer_web PRIVATE ${web_dir}/gles)
+# EM_ASM's JavaScript names its arguments $0, $1, ...
+target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
 target_link_libraries(bounzer_web PRIVATE bounzer_core)
 set_target_properties(bounzer_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${BOUNZER_WEB_OUT})

@@ -88,23 +88,27 @@ EMSCRIPTEN_KEEPALIVE int webEffectLength(int effect)
     return effectLength(effect);
 }
 
-// 0 menu level, 1 window active, 2 the arrows controller's position summed
-// over its five coordinates, 3 the ball's x, 4 the score of player 1,
-// 5 the number of players, 6 whether a graphics device exists.
+// 0 menu level, 1 window active, 2 and 7 the arrows' and the mouse's
+// controller positions, each summed over its five coordinates, 3 the ball's
+// x, 4 the score of player 1, 5 the number of players, 6 whether a graphics
+// device exists, 8 the view mode, 9 the menu cursor.
 EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
     switch (what) {
     case 0: return g.menuLevel.load();
     case 1: return g.windowActive.load();
-    case 2: {
-        const PaddleControl& c = g.paddleControl[ControllerArrows];
+    case 2:
+    case 7: {
+        const PaddleControl& c = g.paddleControl[what == 2 ? ControllerArrows : ControllerMouse];
         return c.xForZWalls + c.zForXWalls + c.yForXZWalls + c.xForYWalls + c.zForYWalls;
     }
     case 3: return g.ballPosition.x;
     case 4: return g.playerScore[0];
     case 5: return g.playerCount;
     case 6: return graphicsDevice != nullptr;
+    case 8: return g.viewMode.load();
+    case 9: return g.menuCursor.load();
     default: return 0;
     }
 }

@@ -35,7 +35,11 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
     };
   }
 
+  var sent = 0; // frames handed to the worklet
+  var playedAt = { frames: 0, time: 0 }; // its last report, and when it came
+
   function answer(port, frames) {
+    sent += frames;
     while (frames > 0) {
       var n = Math.min(frames, output.limit);
       var block = mix(n);
@@ -61,6 +65,7 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
         if (m.stats) {
           var s = Module.audioStats;
           s.played = m.stats.played;
+          playedAt = { frames: m.stats.played, time: performance.now() };
           s.underruns = m.stats.underruns;
           s.peak = m.stats.peak;
           s.rms = m.stats.rms;
@@ -145,6 +150,14 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
     }
     showHint();
     return true;
+  };
+
+  // Tops what the worklet holds up to frames, reckoned from its last report.
+  Module.runAudioAhead = function (frames) {
+    if (!output || !output.node || !output.node.port || output.context.state !== 'running') return;
+    var played = playedAt.frames + (performance.now() - playedAt.time) * output.rate / 1000;
+    var need = Math.floor(frames - (sent - Math.min(played, sent)));
+    if (need >= 1024) answer(output.node.port, need);
   };
 
   Module.closeAudioOutput = function () {

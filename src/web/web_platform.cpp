@@ -100,7 +100,7 @@ GraphicsDevice* WebPlatform::createGraphicsDevice(int)
 {
     // Every attempt asks for the same: the browser alone decides whether the
     // drawing is accelerated, and the canvas is always 640x480.
-    return createWebGlDevice(canvasSelector);
+    return createWebGlDevice(canvasSelector, runSoundAhead);
 }
 
 void WebPlatform::releaseGraphicsDevice(GraphicsDevice* device)

@@ -34,6 +34,12 @@ void closeWebSoundDevice()
     openDevice = nullptr;
 }
 
+void runSoundAhead()
+{
+    if (openDevice)
+        EM_ASM({ Module.runAudioAhead($0); }, webRunAheadFrames);
+}
+
 EMSCRIPTEN_KEEPALIVE float* webMixAudio(int32_t frames)
 {
     if (!openDevice || frames <= 0)

@@ -23,6 +23,11 @@
 SoundDevice* openWebSoundDevice();
 // Closes the output and frees the device and every buffer still in it.
 void closeWebSoundDevice();
+// Mixes webRunAheadFrames more into the output at once, before the page's
+// thread is held up for long, so that the output does not run dry meanwhile.
+// Does nothing while the output is not running.
+void runSoundAhead();
+constexpr int32_t webRunAheadFrames = 44100;
 
 extern "C" {
 // Mixes frames stereo frames (at most webMixLimit) and returns them as two

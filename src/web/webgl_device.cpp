@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gl_shaders.h"
@@ -176,6 +177,8 @@ public:
     ShaderProgram* program = nullptr;
     uint32_t programKey = ~0u;
     bool reportedFailure = false;
+    void (*beforeNewState)() = nullptr;
+    std::unordered_set<uint64_t> statesDrawn; // program, primitive, blend and cull combinations
 
     GLuint boundTexture = 0;
     int boundArray = -1;
@@ -390,6 +393,21 @@ public:
                          uint32_t stride) override;
 
 private:
+    // A software WebGL builds shaders when a program is linked and a pipeline
+    // for each new combination of program and fixed states when it is first
+    // drawn, and may take most of a second over either; whoever cares is told
+    // before.
+    void noteState(GLenum mode)
+    {
+        const uint32_t blend = renderStates[RenderAlphaBlendEnable]
+                                   ? renderStates[RenderSrcBlend] << 4 | renderStates[RenderDestBlend]
+                                   : 0;
+        const uint64_t state = uint64_t(programKey) | uint64_t(mode) << 32 | uint64_t(blend) << 40 |
+                               uint64_t(renderStates[RenderCullMode]) << 48;
+        if (statesDrawn.insert(state).second && beforeNewState)
+            beforeNewState();
+    }
+
     void deriveUniforms();
     void applyFixedState();
     ShaderProgram* selectProgram(bool points);
@@ -539,6 +557,8 @@ ShaderProgram* WebGlDevice::selectProgram(bool points)
     auto found = programs.find(bits);
     if (found == programs.end()) {
         ShaderProgram built;
+        if (beforeNewState)
+            beforeNewState();
         if (!buildShaderProgram(key, built)) {
             // Seen in the page's console, where the browser tests look.
             if (!reportedFailure)
@@ -636,6 +656,7 @@ void WebGlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, c
     ShaderProgram* p = selectProgram(mode == GL_POINTS);
     if (!p)
         return;
+    noteState(mode);
     deriveUniforms();
     uploadUniforms(*p);
     applyFixedState();
@@ -661,7 +682,7 @@ bool webGlPresent()
     return EM_ASM_INT({ return typeof WebGL2RenderingContext !== 'undefined' ? 1 : 0; }) != 0;
 }
 
-GraphicsDevice* createWebGlDevice(const char* selector)
+GraphicsDevice* createWebGlDevice(const char* selector, void (*beforeNewState)())
 {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -684,6 +705,7 @@ GraphicsDevice* createWebGlDevice(const char* selector)
     }
     auto* device = new WebGlDevice;
     device->context = context;
+    device->beforeNewState = beforeNewState;
     if (!device->setUp()) {
         releaseWebGlDevice(device);
         return nullptr;

@@ -13,7 +13,11 @@
 
 // A device drawing into the canvas named by selector (e.g. "#canvas"), whose
 // drawing buffer is made 640x480. Null when the page has no WebGL2.
-GraphicsDevice* createWebGlDevice(const char* selector);
+// beforeNewState (may be null) is called before the first draw with each new
+// combination of states: the one step that can hold the page's thread for
+// long (a software WebGL builds shaders and pipelines then), which the sound
+// uses to run further ahead.
+GraphicsDevice* createWebGlDevice(const char* selector, void (*beforeNewState)());
 // Frees the device, its textures, programs and context; null is ignored.
 void releaseWebGlDevice(GraphicsDevice* device);
 // Whether the browser offers WebGL2 at all.

@@ -43,6 +43,8 @@ export async function launchBrowser({ width = 800, height = 600, autoplay = true
     '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     `--window-size=${width},${height}`, '--remote-debugging-port=0', `--user-data-dir=${profile}`,
     '--no-first-run', '--no-default-browser-check', '--disable-extensions',
+    // No network here: nothing of Chromium's own should try to reach out.
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-quic',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   ];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
