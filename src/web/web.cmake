@@ -41,3 +41,9 @@ target_link_options(bounzer_web PRIVATE
 set_property(TARGET bounzer_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_page.js)
 add_custom_command(TARGET bounzer_web POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/audio_worklet.js ${BOUNZER_WEB_OUT}/audio-worklet.js)
+
+# The music benchmark of bench/web for node, beside the page's build tree.
+add_executable(bench_web_music ${CMAKE_SOURCE_DIR}/bench/web/music_speed.cpp)
+target_link_libraries(bench_web_music PRIVATE bounzer_core)
+target_link_options(bench_web_music PRIVATE -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(bench_web_music PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

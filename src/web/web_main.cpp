@@ -68,6 +68,8 @@ void browserFrame()
     }
     const int phase = gameState.menuLevel.load() == MenuPlay && gameState.gameOverTimer.load() == 0.0f ? 1 : 0;
     runFrame();
+    if (frameTimes[0].frames + frameTimes[1].frames == 0)
+        EM_ASM({ Module.firstFrameMs = performance.now(); }); // from the page's navigation on
     noteFrame(phase, start, emscripten_get_now());
     lastCallbackMs = start;
     if (gameState.quitFlags.load() != 0)
