@@ -34,7 +34,7 @@ target_link_options(bounzer_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFILESYSTEM=0
   -sMINIFY_HTML=0
-  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames
   -sEXPORTED_RUNTIME_METHODS=[]
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/web_page.js)

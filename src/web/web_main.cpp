@@ -13,11 +13,13 @@
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 #include "web/web_platform.h"
+#include "web/webgl_device.h"
 
 namespace {
 
 WebPlatform platform;
 bool ended = false;
+long steppedFrames = 0; // frames run by webRunFrames
 
 // Frame timings by phase: 0 while a menu or the intro shows, 1 in play.
 struct FrameTimes {
@@ -115,6 +117,27 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
     }
 }
 
+// Runs count frames at once on a clock that stands at frame n × frameMs for
+// frame n, as the desktop's capture tool does: the same start-up and the same
+// keys give the same pictures. Only in a page opened with ?step, where the
+// browser's frame callback runs nothing. Only the last of them is drawn.
+// Returns the frames run so far.
+EMSCRIPTEN_KEEPALIVE long webRunFrames(int count, int frameMs)
+{
+    for (int i = 0; i < count && !ended; ++i) {
+        setWebGlDrawing(graphicsDevice, i == count - 1);
+        platform.setClock(uint32_t(steppedFrames) * uint32_t(frameMs));
+        if (gameState.quitFlags.load() != 0) {
+            endRun();
+            break;
+        }
+        if (gameState.windowActive.load() != 0)
+            runFrame();
+        ++steppedFrames;
+    }
+    return steppedFrames;
+}
+
 // Field 0 frames, 1 ms in runFrame, 2 longest, 3 ms between callbacks, 4
 // longest, for phase 0 (menus and intro) or 1 (play).
 EMSCRIPTEN_KEEPALIVE double webFrameTimes(int phase, int field)
@@ -135,7 +158,8 @@ int main()
     EM_ASM({ Module.startedUp(); });
     // Without a graphics device there is no game thread on the desktop
     // either; the page keeps its message.
-    if (graphicsDevice)
+    const bool stepped = EM_ASM_INT({ return new URLSearchParams(location.search).has('step') ? 1 : 0; }) != 0;
+    if (graphicsDevice && !stepped)
         emscripten_set_main_loop(browserFrame, 0, EM_FALSE);
     return 0;
 }

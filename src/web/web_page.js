@@ -60,6 +60,7 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
         processorOptions: Module.audioAhead,
       });
       node.port.onmessage = function (event) {
+        if (!output || output.node !== node) return; // closed meanwhile
         var m = event.data;
         if (m.want) answer(node.port, m.want);
         if (m.stats) {
@@ -85,6 +86,7 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
     var node = output.context.createScriptProcessor(frames, 0, 2);
     var sumSquares = 0, counted = 0;
     node.onaudioprocess = function (event) {
+      if (!output || output.node !== node) return;
       var block = mix(frames);
       var left = event.outputBuffer.getChannelData(0);
       var right = event.outputBuffer.getChannelData(1);
@@ -162,7 +164,11 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
 
   Module.closeAudioOutput = function () {
     if (!output) return;
-    if (output.node) output.node.disconnect();
+    if (output.node) {
+      output.node.disconnect();
+      if (output.node.port) output.node.port.onmessage = null;
+      else output.node.onaudioprocess = null;
+    }
     output.context.close();
     output = null;
     showHint();
@@ -200,9 +206,16 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
     }, 500);
   };
 
+  // In full screen the page may keep Escape for the game; elsewhere the
+  // browser takes the first Escape to free a caught pointer.
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen().catch(function () {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+      return;
+    }
+    document.documentElement.requestFullscreen().then(function () {
+      if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(function () {});
+    }, function () {});
   }
   window.addEventListener('keydown', function (event) {
     if (event.code === 'KeyF' && !event.repeat) toggleFullScreen();

@@ -129,7 +129,13 @@ void WebPlatform::wakeMainLoop() {}
 
 uint32_t WebPlatform::milliseconds()
 {
-    return uint32_t(uint64_t(emscripten_get_now()));
+    return clockSet ? clock : uint32_t(uint64_t(emscripten_get_now()));
+}
+
+void WebPlatform::setClock(uint32_t ms)
+{
+    clockSet = true;
+    clock = ms;
 }
 
 CursorPoint WebPlatform::readAndRecentreMouse()

@@ -27,8 +27,13 @@ struct WebPlatform final : PlatformServices {
     CursorPoint readAndRecentreMouse() override;
 
     void addMouseMotion(int32_t dx, int32_t dy);
+    // From now on milliseconds() returns ms: a clock that moves only when told,
+    // for stepping frames as the desktop's capture tool does.
+    void setClock(uint32_t ms);
 
 private:
+    bool clockSet = false;
+    uint32_t clock = 0;
     int32_t mouseDx = 0;
     int32_t mouseDy = 0;
 };

@@ -177,6 +177,7 @@ public:
     ShaderProgram* program = nullptr;
     uint32_t programKey = ~0u;
     bool reportedFailure = false;
+    bool drawing = true;
     void (*beforeNewState)() = nullptr;
     std::unordered_set<uint64_t> statesDrawn; // program, primitive, blend and cull combinations
 
@@ -256,6 +257,8 @@ public:
 
     void clear(uint32_t colour) override
     {
+        if (!drawing)
+            return;
         float c[4];
         colourFromArgb(colour, c);
         glClearColor(c[0], c[1], c[2], 1.0f);
@@ -653,6 +656,8 @@ void WebGlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, c
     case PrimitiveTriangleFan: mode = GL_TRIANGLE_FAN; count = primitiveCount + 2; break;
     default: return;
     }
+    if (!drawing)
+        return;
     ShaderProgram* p = selectProgram(mode == GL_POINTS);
     if (!p)
         return;
@@ -727,4 +732,10 @@ void releaseWebGlDevice(GraphicsDevice* base)
     glDeleteSamplers(1, &device->sampler);
     emscripten_webgl_destroy_context(device->context);
     delete device;
+}
+
+void setWebGlDrawing(GraphicsDevice* base, bool drawing)
+{
+    if (auto* device = dynamic_cast<WebGlDevice*>(base))
+        device->drawing = drawing;
 }

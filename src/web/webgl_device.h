@@ -22,3 +22,8 @@ GraphicsDevice* createWebGlDevice(const char* selector, void (*beforeNewState)()
 void releaseWebGlDevice(GraphicsDevice* device);
 // Whether the browser offers WebGL2 at all.
 bool webGlPresent();
+
+// Whether clears and draws reach WebGL (they do unless told otherwise). Frames
+// run only to move the game on to a frame of interest need no pixels; every
+// state, texture and shader is kept as usual meanwhile.
+void setWebGlDrawing(GraphicsDevice* device, bool drawing);

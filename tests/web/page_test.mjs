@@ -3,16 +3,20 @@
 // the desktop's, the menus, a new game, every human controller, the view
 // modes, focus loss, a minute of play without console errors or gaps in the
 // sound, and the goodbye with the closing screen.
-//   node --experimental-websocket page_test.mjs WEB_DIR SFX_DIR
-// WEB_DIR holds the built page; SFX_DIR the six effect WAV files the desktop's
-// bounzer-sfx wrote. Prints one line per check and the frame timings.
+//   node --experimental-websocket page_test.mjs WEB_DIR DESKTOP_DIR
+// WEB_DIR holds the built page; DESKTOP_DIR the six effect WAV files the
+// desktop's bounzer-sfx wrote and the desktop's capture of frames 300 and 700
+// (frame300.png, frame700.png; Enter before frame 301) from bounzer-capture.
+// Prints one line per check and the frame timings.
 import { readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, serveFolder, sleep } from './browser.mjs';
 import { decodePng } from './png.mjs';
 
-const [webDir, sfxDir] = process.argv.slice(2);
+const [webDir, desktopDir] = process.argv.slice(2);
+const enterBefore = 301;
+const comparedFrames = [300, 700];
 const playSeconds = Number(process.env.BOUNZER_WEB_PLAY_SECONDS || 60);
 let failed = 0, passed = 0;
 
@@ -149,7 +153,7 @@ async function run() {
           `played ${sound.played}, rms ${sound.rms.toFixed(3)}`);
 
     for (let effect = 0; effect < 6; ++effect) {
-      const desktop = readWaveSamples(join(sfxDir, `effect${effect}.wav`));
+      const desktop = readWaveSamples(join(desktopDir, `effect${effect}.wav`));
       const page = await pageEffect(browser, effect);
       check(`effect ${effect} has the desktop's samples`, page.length > 0 && page.equals(desktop),
             `${page.length / 2} samples`);
@@ -235,13 +239,18 @@ async function run() {
     await sleep(3000);
     check('the goodbye runs on', (await probe(browser, 0)) === MenuGoodbye &&
           (await browser.evaluate('document.getElementById("closing").hidden')));
+    // A caught pointer takes the first Escape for itself (the browser's rule).
+    await browser.evaluate('document.exitPointerLock()');
+    await browser.waitFor('document.pointerLockElement === null', 2000);
     await browser.key('Escape');
     check('the end of the goodbye shows the closing screen',
           await browser.waitFor('!document.getElementById("closing").hidden && document.getElementById("canvas").hidden', 20000));
     await sleep(600);
+    await browser.evaluate('window.closedPage = true');
     await browser.key('Enter');
-    check('a key on the closing screen shows the title again',
-          await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true && Module._webProbe(0) === 0 && Module._webFrameTimes(0, 0) > 10', 30000));
+    check('a key on the closing screen shows the title again', await browser.waitFor(
+      'window.closedPage === undefined && typeof Module !== "undefined" && Module.calledRun === true &&' +
+      ' Module._webProbe(0) === 0 && Module._webFrameTimes(0, 0) > 10', 30000));
 
     const errors = browser.console.filter((m) => m.type === 'error' || m.type === 'exception' || m.type === 'assert');
     check('no error in the console', errors.length === 0, errors.map((m) => m.text).join(' | ').slice(0, 300));
@@ -251,6 +260,77 @@ async function run() {
     server.close();
   }
 }
+
+// The same frames as the desktop's capture: the page steps its frames on the
+// same simulated clock (?step) in a 640x480 window, so each canvas pixel is a
+// screen pixel. The pictures differ only where two software rasterisers round
+// differently.
+async function comparePictures() {
+  const server = await serveFolder(webDir);
+  const browser = await launchBrowser({ autoplay: true });
+  try {
+    await browser.open('about:blank');
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 640, height: 480, deviceScaleFactor: 1, mobile: false });
+    await browser.send('Page.navigate', { url: server.url + '?step' });
+    await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true', 30000);
+    await browser.evaluate('document.getElementById("fullscreen").hidden = true');
+    let frame = 0, entered = false;
+    for (const shown of comparedFrames) {
+      if (!entered && shown >= enterBefore) {
+        frame = await browser.evaluate(`Module._webRunFrames(${enterBefore - frame}, 16)`);
+        await browser.key('Enter');
+        entered = true;
+      }
+      frame = await browser.evaluate(`Module._webRunFrames(${shown + 1 - frame}, 16)`);
+      await sleep(300); // the browser shows the canvas once the task is done
+      const page = decodePng(await browser.screenshot());
+      const desktop = decodePng(readFileSync(join(desktopDir, `frame${shown}.png`)));
+      let sum = 0, far = 0, lit = 0;
+      for (let y = 0; y < 480; ++y) {
+        for (let x = 0; x < 640; ++x) {
+          const i = 4 * (y * page.width + x), j = 4 * (y * desktop.width + x);
+          let d = 0;
+          for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(page.rgba[i + c] - desktop.rgba[j + c]));
+          sum += d;
+          if (d > 32) ++far;
+          if (Math.max(desktop.rgba[j], desktop.rgba[j + 1], desktop.rgba[j + 2]) > 64) ++lit;
+        }
+      }
+      const n = 640 * 480;
+      check(`frame ${shown} looks as on the desktop`, page.width === 640 && page.height === 480 &&
+            sum / n < 2 && far / n < 0.01 && lit / n > 0.005,
+            `mean difference ${(sum / n).toFixed(2)}, ${(100 * far / n).toFixed(2)} % of pixels far off`);
+    }
+    const errors = browser.console.filter((m) => m.type === 'error' || m.type === 'exception');
+    check('no error in the console while stepping', errors.length === 0, errors.map((m) => m.text).join(' | ').slice(0, 300));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+// Where a page has no AudioWorklet (not a secure context), the older
+// processor node plays the same mix from the page's thread.
+async function checkSoundWithoutWorklet() {
+  const server = await serveFolder(webDir);
+  const browser = await launchBrowser({ autoplay: true });
+  try {
+    await browser.open('about:blank');
+    await browser.send('Page.addScriptToEvaluateOnNewDocument', { source: 'delete window.AudioWorkletNode;' });
+    await browser.send('Page.navigate', { url: server.url });
+    await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true', 30000);
+    await browser.waitFor('Module.audioStats.played > 3 * 44100', 15000);
+    const sound = await audio(browser);
+    check('without AudioWorklet the music plays through a ScriptProcessor', sound.kind === 'script-processor' &&
+          sound.state === 'running' && sound.rms > 0.01, `${sound.kind}, played ${sound.played}, rms ${sound.rms.toFixed(3)}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+await comparePictures().catch((error) => check('the pictures', false, String(error && error.stack || error)));
+await checkSoundWithoutWorklet().catch((error) => check('the older audio output', false, String(error && error.stack || error)));
 
 const timings = await run().catch((error) => {
   check('the run itself', false, String(error && error.stack || error));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser test: builds the page (scripts/build-web.sh), writes the
-# desktop's effects with BUILD/bounzer-sfx and runs page_test.mjs in headless
-# Chromium. Skipped (77) where the browser toolchain, Chromium or node is
+# desktop's effects with BUILD/bounzer-sfx and two of its frames with
+# BUILD/bounzer-capture (on the display the tests run under, or a virtual one)
+# and runs page_test.mjs in headless Chromium. Skipped (77) where the browser toolchain, Chromium or node is
 # missing; .ci/run installs them.
 #   tests/web/run_page_test.sh BUILD
 set -euo pipefail
@@ -15,7 +16,15 @@ for tool in emcc chromium node; do
   fi
 done
 "$root/scripts/build-web.sh" > /dev/null
-sfx=$(mktemp -d)
-trap 'rm -rf "$sfx"' EXIT
-"$build/bounzer-sfx" "$sfx"
-node --experimental-websocket "$here/page_test.mjs" "$root/build-web" "$sfx"
+desktop=$(mktemp -d)
+trap 'rm -rf "$desktop"' EXIT
+"$build/bounzer-sfx" "$desktop"
+printf '301 down Return\n301 up Return\n' > "$desktop/input.txt"
+capture=("$build/bounzer-capture" --frames 701 --input "$desktop/input.txt"
+         --shot "300:$desktop/frame300.png" --shot "700:$desktop/frame700.png")
+if [ -n "${DISPLAY:-}" ]; then
+  SDL_AUDIODRIVER=dummy "${capture[@]}"
+else
+  SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24" "${capture[@]}"
+fi
+node --experimental-websocket "$here/page_test.mjs" "$root/build-web" "$desktop"
