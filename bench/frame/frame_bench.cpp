@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gl_device.h"
+#include "platform/platform.h"
 
 namespace {
 

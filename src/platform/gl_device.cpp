@@ -3,78 +3,19 @@
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstring>
-#include <thread>
-#include <unordered_map>
+#include <memory>
 
+#include "platform/gl_context.h"
+#include "platform/gl_present.h"
 #include "platform/gl_shaders.h"
+#include "platform/gl_state_key.h"
+#include "platform/gl_textures.h"
+#include "platform/gl_vertex_stream.h"
+#include "platform/gl_window.h"
 
 namespace {
 
-struct GlTexture {
-    GLuint name = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    TextureFormat format = TextureR5G6B5;
-    std::vector<uint16_t> texels; // the top level as the caller writes it, row after row
-};
-
-GlTexture* glTexture(Texture* texture) { return reinterpret_cast<GlTexture*>(texture); }
-
-constexpr float framePeriodMs = 1000.0f / 60.0f;
-// A frame streams at most about 50 KB; a larger buffer only costs the driver
-// time to allocate at start-up, a smaller one more frequent renewals.
-constexpr size_t streamCapacity = 512u << 10; // bytes
-constexpr float pointSizeMin = 1.0f;
 constexpr uint32_t maxPrimitives = 1u << 20;
-
-int formatIndex(VertexFormat format)
-{
-    switch (format) {
-    case FormatXyz: return 0;
-    case FormatXyzNormal: return 1;
-    case FormatXyzTex1: return 2;
-    default: return 3;
-    }
-}
-
-constexpr uint32_t formatSize[4] = {12, 24, 20, 32};
-constexpr bool formatNormals[4] = {false, true, false, true};
-constexpr bool formatTexCoords[4] = {false, false, true, true};
-
-// Row-vector product a·b.
-Matrix multiply(const Matrix& a, const Matrix& b)
-{
-    const float* x = &a._11;
-    const float* y = &b._11;
-    Matrix r;
-    float* o = &r._11;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            o[4 * i + j] = x[4 * i] * y[j] + x[4 * i + 1] * y[4 + j] + x[4 * i + 2] * y[8 + j] +
-                           x[4 * i + 3] * y[12 + j];
-    return r;
-}
-
-// The inverse transpose of m's upper 3x3, row-major; zero when m is singular.
-void normalMatrix(const Matrix& m, float out[9])
-{
-    float a = m._11, b = m._12, c = m._13;
-    float d = m._21, e = m._22, f = m._23;
-    float g = m._31, h = m._32, i = m._33;
-    float cofactor[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
-                         c * h - b * i, a * i - c * g, b * g - a * h,
-                         b * f - c * e, c * d - a * f, a * e - b * d};
-    float determinant = a * cofactor[0] + b * cofactor[1] + c * cofactor[2];
-    float scale = determinant != 0.0f ? 1.0f / determinant : 0.0f;
-    // The inverse is the transposed cofactor matrix over the determinant, so
-    // its transpose is the cofactor matrix itself.
-    for (int k = 0; k < 9; ++k)
-        out[k] = cofactor[k] * scale;
-}
 
 GLenum blendFactor(uint32_t factor)
 {
@@ -88,201 +29,39 @@ GLenum blendFactor(uint32_t factor)
     }
 }
 
-uint32_t shaderOp(uint32_t op)
+GLenum primitiveMode(PrimitiveType type)
 {
-    switch (op) {
-    case OpSelectArg1: return ShaderOpArg1;
-    case OpSelectArg2: return ShaderOpArg2;
-    case OpModulate: return ShaderOpModulate;
-    case OpBlendFactorAlpha: return ShaderOpBlendFactorAlpha;
-    default: return ShaderOpDiffuse;
+    switch (type) {
+    case PrimitivePointList: return GL_POINTS;
+    case PrimitiveLineList: return GL_LINES;
+    case PrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;
     }
 }
 
-uint32_t shaderArg(uint32_t arg)
-{
-    switch (arg) {
-    case ArgTexture: return ShaderArgTexture;
-    case ArgTFactor: return ShaderArgFactor;
-    default: return ShaderArgDiffuse;
-    }
-}
-
-bool readsTexture(uint32_t op, uint32_t arg1, uint32_t arg2)
-{
-    bool first = op == ShaderOpArg1 || op == ShaderOpModulate || op == ShaderOpBlendFactorAlpha;
-    bool second = op == ShaderOpArg2 || op == ShaderOpModulate || op == ShaderOpBlendFactorAlpha;
-    return (first && arg1 == ShaderArgTexture) || (second && arg2 == ShaderArgTexture);
-}
-
-void colourFromArgb(uint32_t argb, float out[4])
-{
-    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    out[2] = float(argb & 0xFF) / 255.0f;
-    out[3] = float(argb >> 24) / 255.0f;
-}
-
+// The device: states are plain data (DeviceState) until a draw turns them into
+// a program, uniforms and fixed stages; the pieces it is made of each own one
+// job (gl_context, gl_shaders, gl_vertex_stream, gl_textures, gl_present).
 class GlDevice final : public GraphicsDevice {
 public:
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    int backWidth = 640;
-    int backHeight = 480;
-    bool pacing = false;        // present waits out the rest of a 1/60 s frame
-    bool checkVsync = false;    // watch the first presents to see whether swapping waits
-    static constexpr int vsyncSamples = 31;
-    int presentCount = 0;
-    float swapIntervals[vsyncSamples] = {}; // ms between the first presents
-    std::chrono::steady_clock::time_point lastSwap;
-    std::chrono::steady_clock::time_point lastPresent;
-
-    bool drawingThreadKnown = false;
-    std::thread::id drawingThread;
-
-    GLuint framebuffer = 0, colourBuffer = 0, sampler = 0, streamBuffer = 0;
-    GLuint presentProgram = 0, presentArray = 0, presentSampler = 0;
-    GLuint vertexArrays[4] = {};
-    size_t streamOffset = 0;
-    size_t streamSize = streamCapacity;
-
-    // States as the caller set them.
-    Matrix world = identityMatrix, view = identityMatrix, projection = identityMatrix;
-    Matrix textureMatrix = identityMatrix;
-    Material material{};
-    Light light{};
-    bool lightEnabled = false;
-    uint32_t renderStates[RenderStateCount] = {};
-    uint32_t stageStates[StageStateCount] = {};
-    GlTexture* texture = nullptr;
-    int format = 0;
-
-    // What changed since the uniforms were last derived.
-    bool transformChanged = true, viewChanged = true, lightingChanged = true;
-    bool textureMatrixChanged = true, pointChanged = true, factorChanged = true;
-    bool samplerChanged = true, blendChanged = true, cullChanged = true;
-
-    // Uniform values and their versions.
-    uint32_t version[GroupCount] = {1, 1, 1, 1, 1};
-    Matrix worldView = identityMatrix;
-    float normals[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    float lightPosition[3] = {}, lightRange = 0, attenuation[3] = {};
-    float emissive[4] = {}, ambientProduct[3] = {}, diffuseProduct[3] = {}, specularProduct[3] = {};
-    float power = 0;
-    float texRowU[3] = {1, 0, 0}, texRowV[3] = {0, 1, 0};
-    float pointSize = 1, pointScale[3] = {1, 0, 0}, pointLimits[2] = {pointSizeMin, 64};
-    float factor[4] = {1, 1, 1, 1};
-
-    std::unordered_map<uint32_t, ShaderProgram> programs;
-    ShaderProgram* program = nullptr;
-    uint32_t programKey = ~0u;
-
-    // What the GL context currently has, to skip repeated calls.
-    GLuint boundTexture = 0;
-    int boundArray = -1;
-
-    // Binds the context to the calling thread for the length of one operation.
-    // claim: the caller is drawing, so the thread keeps the context.
-    class Use {
-    public:
-        Use(GlDevice& device, bool claim) : device(device)
-        {
-            std::thread::id self = std::this_thread::get_id();
-            if (device.drawingThreadKnown && self == device.drawingThread) {
-                // The drawing thread may have made another context current in between.
-                ok = SDL_GL_GetCurrentContext() == device.context ||
-                     SDL_GL_MakeCurrent(device.window, device.context) == 0;
-                return;
-            }
-            if (device.drawingThreadKnown) {
-                ok = false; // another thread draws; the context cannot be shared
-                return;
-            }
-            ok = SDL_GL_MakeCurrent(device.window, device.context) == 0;
-            if (ok && claim) {
-                device.drawingThreadKnown = true;
-                device.drawingThread = self;
-            } else {
-                release = ok;
-            }
-        }
-        ~Use()
-        {
-            if (release)
-                SDL_GL_MakeCurrent(device.window, nullptr);
-        }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-        bool ok = false;
-
-    private:
-        GlDevice& device;
-        bool release = false;
-    };
-
-    GlDevice()
-    {
-        renderStates[RenderLighting] = 1;
-        renderStates[RenderSrcBlend] = BlendOne;
-        renderStates[RenderDestBlend] = BlendZero;
-        renderStates[RenderCullMode] = CullCcw;
-        renderStates[RenderTextureFactor] = 0xFFFFFFFFu;
-        renderStates[RenderPointSize] = floatBits(1.0f);
-        renderStates[RenderPointScaleA] = floatBits(1.0f);
-        renderStates[RenderPointScaleB] = floatBits(0.0f);
-        renderStates[RenderPointScaleC] = floatBits(0.0f);
-        renderStates[RenderPointSizeMax] = floatBits(64.0f);
-        stageStates[StageColorOp] = OpModulate;
-        stageStates[StageColorArg1] = ArgTexture;
-        stageStates[StageColorArg2] = ArgCurrent;
-        stageStates[StageAlphaOp] = OpSelectArg1;
-        stageStates[StageAlphaArg1] = ArgTexture;
-        stageStates[StageAlphaArg2] = ArgCurrent;
-        stageStates[StageAddressU] = AddressWrap;
-        stageStates[StageAddressV] = AddressWrap;
-        stageStates[StageMagFilter] = FilterPoint;
-        stageStates[StageMinFilter] = FilterPoint;
-        stageStates[StageTextureTransformFlags] = TextureTransformDisable;
-    }
-
-    ~GlDevice() override;
+    GlContext gl;
+    GlPresenter presenter;
+    GlVertexStream stream;
+    ShaderCache shaders;
+    DeviceState state = defaultDeviceState();
+    UniformValues uniforms;
+    std::vector<std::unique_ptr<GlTexture>> textures;
+    GLuint sampler = 0;      // stage 0's addressing and filtering
+    GLuint boundTexture = 0; // what texture unit 0 has, to skip repeated binds
 
     // Creates the back buffer, the stream and the fixed GL state; context current.
     bool setUp()
     {
-        glGenTextures(1, &colourBuffer);
-        glBindTexture(GL_TEXTURE_2D, colourBuffer);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, backWidth, backHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourBuffer, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (!createBackBuffer(presenter))
             return false;
-        glViewport(0, 0, backWidth, backHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-
-        glGenBuffers(1, &streamBuffer);
-        glBindBuffer(GL_ARRAY_BUFFER, streamBuffer);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize), nullptr, GL_STREAM_DRAW);
-        glGenVertexArrays(4, vertexArrays);
-        for (int i = 0; i < 4; ++i)
-            describeVertexArray(i);
-
-        // Drawing the picture as a quad of our own costs a software renderer
-        // far less on the first present than a framebuffer blit does.
-        presentProgram = buildPresentProgram();
-        if (!presentProgram)
+        createVertexStream(stream);
+        if (!createPresentDrawing(presenter))
             return false;
-        glGenVertexArrays(1, &presentArray);
-        glGenSamplers(1, &presentSampler);
-        glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
         glGenSamplers(1, &sampler);
         glBindSampler(0, sampler);
         glActiveTexture(GL_TEXTURE0);
@@ -294,29 +73,20 @@ public:
         return glGetError() == GL_NO_ERROR;
     }
 
-    void describeVertexArray(int i)
+    // Frees every GL object; the context must be usable here.
+    void tearDown()
     {
-        GLsizei size = GLsizei(formatSize[i]);
-        glBindVertexArray(vertexArrays[i]);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, size, nullptr);
-        uintptr_t offset = 12;
-        if (formatNormals[i]) {
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, size, reinterpret_cast<const void*>(offset));
-            offset += 12;
-        }
-        if (formatTexCoords[i]) {
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, size, reinterpret_cast<const void*>(offset));
-        }
-        glBindVertexArray(0);
-        boundArray = -1;
+        for (auto& t : textures)
+            deleteGlTextureName(*t);
+        deleteShaderPrograms(shaders);
+        deleteVertexStream(stream);
+        glDeleteSamplers(1, &sampler);
+        deletePresenter(presenter);
     }
 
     void clear(uint32_t colour) override
     {
-        Use use(*this, true);
+        ContextUse use(gl, true);
         if (!use.ok)
             return;
         float c[4];
@@ -327,95 +97,49 @@ public:
 
     bool beginScene() override
     {
-        Use use(*this, true);
+        ContextUse use(gl, true);
         return use.ok;
     }
 
     void endScene() override {}
 
-    bool present() override;
-
-    void setTransform(TransformKind kind, const Matrix& matrix) override
+    bool present() override
     {
-        switch (kind) {
-        case TransformWorld: world = matrix; transformChanged = true; break;
-        case TransformView: view = matrix; transformChanged = viewChanged = true; break;
-        case TransformProjection: projection = matrix; transformChanged = true; break;
-        case TransformTexture0: textureMatrix = matrix; textureMatrixChanged = true; break;
-        }
+        ContextUse use(gl, true);
+        if (!use.ok)
+            return false;
+        presentBackBuffer(presenter);
+        // Present used unit 0, a program, a vertex array, blending and
+        // culling of its own: set the scene's again at the next draw.
+        glBindSampler(0, sampler);
+        boundTexture = presenter.colourBuffer;
+        stream.boundArray = -1;
+        forgetCurrentProgram(shaders);
+        state.changed |= ChangeBlend | ChangeCull;
+        return true;
     }
 
-    void setMaterial(const Material& value) override
+    void setTransform(TransformKind kind, const Matrix& matrix) override { setStateTransform(state, kind, matrix); }
+    void setMaterial(const Material& value) override { setStateMaterial(state, value); }
+    void setLight(uint32_t index, const Light& value) override { setStateLight(state, index, value); }
+    void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(state, index, enable); }
+    void setRenderState(RenderState which, uint32_t value) override { setStateRender(state, which, value); }
+    void setTextureStageState(TextureStageState which, uint32_t value) override
     {
-        material = value;
-        lightingChanged = true;
+        setStateStage(state, which, value);
     }
+    void setTexture(Texture* handle) override { setStateTexture(state, handle); }
+    void setVertexFormat(VertexFormat value) override { setStateVertexFormat(state, value); }
 
-    void setLight(uint32_t index, const Light& value) override
+    Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
     {
-        if (index != 0)
-            return;
-        light = value;
-        lightingChanged = true;
-    }
-
-    void lightEnable(uint32_t index, bool enable) override
-    {
-        if (index == 0)
-            lightEnabled = enable;
-    }
-
-    void setRenderState(RenderState state, uint32_t value) override
-    {
-        if (state >= RenderStateCount)
-            return;
-        renderStates[state] = value;
-        switch (state) {
-        case RenderAlphaBlendEnable:
-        case RenderSrcBlend:
-        case RenderDestBlend: blendChanged = true; break;
-        case RenderCullMode: cullChanged = true; break;
-        case RenderTextureFactor: factorChanged = true; break;
-        case RenderPointSize:
-        case RenderPointScaleEnable:
-        case RenderPointScaleA:
-        case RenderPointScaleB:
-        case RenderPointScaleC:
-        case RenderPointSizeMax: pointChanged = true; break;
-        default: break;
-        }
-    }
-
-    void setTextureStageState(TextureStageState state, uint32_t value) override
-    {
-        if (state >= StageStateCount)
-            return;
-        stageStates[state] = value;
-        if (state == StageAddressU || state == StageAddressV || state == StageMagFilter || state == StageMinFilter)
-            samplerChanged = true;
-    }
-
-    Texture* createTexture(int32_t width, int32_t height, TextureFormat textureFormat) override
-    {
-        if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        if (!textureAcceptable(width, height, format))
             return nullptr;
-        if (textureFormat != TextureR5G6B5 && textureFormat != TextureA1R5G5B5)
-            return nullptr;
-        Use use(*this, false);
+        ContextUse use(gl, false);
         if (!use.ok)
             return nullptr;
-        auto* t = new GlTexture;
-        t->width = width;
-        t->height = height;
-        t->format = textureFormat;
-        t->texels.assign(size_t(width) * size_t(height), 0);
-        glGenTextures(1, &t->name);
-        glBindTexture(GL_TEXTURE_2D, t->name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        upload(*t, true);
-        glBindTexture(GL_TEXTURE_2D, boundTexture);
-        textures.push_back(t);
-        return reinterpret_cast<Texture*>(t);
+        textures.emplace_back(createGlTexture(width, height, format, boundTexture));
+        return reinterpret_cast<Texture*>(textures.back().get());
     }
 
     bool lockTexture(Texture* handle, LockedRect& locked) override
@@ -433,457 +157,110 @@ public:
         GlTexture* t = glTexture(handle);
         if (!t)
             return;
-        Use use(*this, false);
+        ContextUse use(gl, false);
         if (!use.ok)
             return;
-        glBindTexture(GL_TEXTURE_2D, t->name);
-        upload(*t, false);
-        glBindTexture(GL_TEXTURE_2D, boundTexture);
+        refreshGlTexture(*t, boundTexture);
     }
-
-    // The texture must be bound.
-    static void upload(const GlTexture& t, bool allocate)
-    {
-        GLenum internal = t.format == TextureR5G6B5 ? GL_RGB8 : GL_RGBA8;
-        GLenum layout = t.format == TextureR5G6B5 ? GL_RGB : GL_BGRA;
-        GLenum type = t.format == TextureR5G6B5 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_SHORT_1_5_5_5_REV;
-        if (allocate)
-            glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t.width, t.height, 0, layout, type, t.texels.data());
-        else
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, layout, type, t.texels.data());
-    }
-
-    void setTexture(Texture* handle) override { texture = glTexture(handle); }
-
-    void setVertexFormat(VertexFormat value) override { format = formatIndex(value); }
 
     void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride) override;
 
     bool readBack(std::vector<uint8_t>& rgba, int& width, int& height)
     {
-        Use use(*this, true);
+        ContextUse use(gl, true);
         if (!use.ok)
             return false;
-        width = backWidth;
-        height = backHeight;
-        size_t row = size_t(backWidth) * 4;
-        rgba.resize(row * size_t(backHeight));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glReadPixels(0, 0, backWidth, backHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        // GL keeps the bottom row first.
-        std::vector<uint8_t> swap(row);
-        for (int y = 0; y < backHeight / 2; ++y) {
-            uint8_t* a = rgba.data() + row * size_t(y);
-            uint8_t* b = rgba.data() + row * size_t(backHeight - 1 - y);
-            std::memcpy(swap.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, swap.data(), row);
-        }
-        for (size_t i = 3; i < rgba.size(); i += 4)
-            rgba[i] = 255;
+        readBackPixels(presenter, rgba, width, height);
         return true;
     }
 
-    std::vector<GlTexture*> textures;
-
 private:
-    void deriveUniforms();
-    void applyFixedState();
-    ShaderProgram* selectProgram(bool points);
-    void uploadUniforms(ShaderProgram& p);
-    bool stream(const void* vertices, uint32_t count, uint32_t stride, GLint& first);
+    void applyFixedStages();
 };
 
-GlDevice::~GlDevice()
+void GlDevice::applyFixedStages()
 {
-    for (GlTexture* t : textures)
-        delete t;
-}
-
-void GlDevice::deriveUniforms()
-{
-    if (transformChanged) {
-        worldView = multiply(world, view);
-        normalMatrix(worldView, normals);
-        ++version[GroupTransform];
-        transformChanged = false;
-    }
-    if (viewChanged || lightingChanged) {
-        const Vector3& p = light.position;
-        lightPosition[0] = p.x * view._11 + p.y * view._21 + p.z * view._31 + view._41;
-        lightPosition[1] = p.x * view._12 + p.y * view._22 + p.z * view._32 + view._42;
-        lightPosition[2] = p.x * view._13 + p.y * view._23 + p.z * view._33 + view._43;
-        lightRange = light.range;
-        attenuation[0] = light.attenuation0;
-        attenuation[1] = light.attenuation1;
-        attenuation[2] = light.attenuation2;
-        emissive[0] = material.emissive.r;
-        emissive[1] = material.emissive.g;
-        emissive[2] = material.emissive.b;
-        emissive[3] = material.diffuse.a;
-        ambientProduct[0] = material.ambient.r * light.ambient.r;
-        ambientProduct[1] = material.ambient.g * light.ambient.g;
-        ambientProduct[2] = material.ambient.b * light.ambient.b;
-        diffuseProduct[0] = material.diffuse.r * light.diffuse.r;
-        diffuseProduct[1] = material.diffuse.g * light.diffuse.g;
-        diffuseProduct[2] = material.diffuse.b * light.diffuse.b;
-        specularProduct[0] = material.specular.r * light.specular.r;
-        specularProduct[1] = material.specular.g * light.specular.g;
-        specularProduct[2] = material.specular.b * light.specular.b;
-        power = material.power;
-        ++version[GroupLighting];
-        viewChanged = lightingChanged = false;
-    }
-    if (textureMatrixChanged) {
-        texRowU[0] = textureMatrix._11;
-        texRowU[1] = textureMatrix._21;
-        texRowU[2] = textureMatrix._31;
-        texRowV[0] = textureMatrix._12;
-        texRowV[1] = textureMatrix._22;
-        texRowV[2] = textureMatrix._32;
-        ++version[GroupTexture];
-        textureMatrixChanged = false;
-    }
-    if (pointChanged) {
-        float size = bitsFloat(renderStates[RenderPointSize]);
-        pointSize = renderStates[RenderPointScaleEnable] ? size * float(backHeight) : size;
-        pointScale[0] = bitsFloat(renderStates[RenderPointScaleA]);
-        pointScale[1] = bitsFloat(renderStates[RenderPointScaleB]);
-        pointScale[2] = bitsFloat(renderStates[RenderPointScaleC]);
-        pointLimits[0] = pointSizeMin;
-        pointLimits[1] = bitsFloat(renderStates[RenderPointSizeMax]);
-        ++version[GroupPoint];
-        pointChanged = false;
-    }
-    if (factorChanged) {
-        colourFromArgb(renderStates[RenderTextureFactor], factor);
-        ++version[GroupFactor];
-        factorChanged = false;
-    }
-}
-
-void GlDevice::applyFixedState()
-{
-    if (blendChanged) {
-        if (renderStates[RenderAlphaBlendEnable]) {
+    uint32_t changed = state.changed & (ChangeBlend | ChangeCull | ChangeSampler);
+    if (!changed)
+        return;
+    FixedStages stages = fixedStagesFor(state);
+    if (changed & ChangeBlend) {
+        if (stages.blend) {
             glEnable(GL_BLEND);
-            glBlendFunc(blendFactor(renderStates[RenderSrcBlend]), blendFactor(renderStates[RenderDestBlend]));
+            glBlendFunc(blendFactor(stages.sourceBlend), blendFactor(stages.destBlend));
         } else {
             glDisable(GL_BLEND);
         }
-        blendChanged = false;
     }
-    if (cullChanged) {
-        // Front faces wind clockwise on screen.
-        uint32_t mode = renderStates[RenderCullMode];
-        if (mode == CullCcw || mode == CullCw) {
+    if (changed & ChangeCull) {
+        if (stages.cull != FaceCullNone) {
             glEnable(GL_CULL_FACE);
             glFrontFace(GL_CW);
-            glCullFace(mode == CullCcw ? GL_BACK : GL_FRONT);
+            glCullFace(stages.cull == FaceCullBack ? GL_BACK : GL_FRONT);
         } else {
             glDisable(GL_CULL_FACE);
         }
-        cullChanged = false;
     }
-    if (samplerChanged) {
-        auto wrap = [](uint32_t a) { return GLint(a == AddressClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT); };
-        auto filter = [](uint32_t f) { return GLint(f == FilterLinear ? GL_LINEAR : GL_NEAREST); };
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(stageStates[StageAddressU]));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(stageStates[StageAddressV]));
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter(stageStates[StageMagFilter]));
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter(stageStates[StageMinFilter]));
-        samplerChanged = false;
-    }
-}
-
-ShaderProgram* GlDevice::selectProgram(bool points)
-{
-    ShaderKey key{};
-    key.normals = formatNormals[format];
-    key.texCoords = formatTexCoords[format];
-    key.lighting = renderStates[RenderLighting] != 0;
-    key.light = key.lighting && lightEnabled;
-    key.specular = key.light && key.normals && renderStates[RenderSpecularEnable] != 0;
-    key.points = points;
-    key.pointScale = points && renderStates[RenderPointScaleEnable] != 0;
-    key.sprite = points && renderStates[RenderPointSpriteEnable] != 0;
-
-    uint32_t colourOp = shaderOp(stageStates[StageColorOp]);
-    uint32_t colourArg1 = shaderArg(stageStates[StageColorArg1]);
-    uint32_t colourArg2 = shaderArg(stageStates[StageColorArg2]);
-    uint32_t alphaOp = shaderOp(stageStates[StageAlphaOp]);
-    uint32_t alphaArg1 = shaderArg(stageStates[StageAlphaArg1]);
-    uint32_t alphaArg2 = shaderArg(stageStates[StageAlphaArg2]);
-    // A disabled colour operation switches the whole stage off.
-    if (colourOp == ShaderOpDiffuse)
-        alphaOp = ShaderOpDiffuse;
-    // Without a texture, an operation that reads it passes the lit colour on.
-    if (!texture && readsTexture(colourOp, colourArg1, colourArg2))
-        colourOp = ShaderOpDiffuse;
-    if (!texture && readsTexture(alphaOp, alphaArg1, alphaArg2))
-        alphaOp = ShaderOpDiffuse;
-    if (colourOp == ShaderOpDiffuse)
-        colourArg1 = colourArg2 = 0;
-    if (alphaOp == ShaderOpDiffuse)
-        alphaArg1 = alphaArg2 = 0;
-    key.colourOp = colourOp;
-    key.colourArg1 = colourArg1;
-    key.colourArg2 = colourArg2;
-    key.alphaOp = alphaOp;
-    key.alphaArg1 = alphaArg1;
-    key.alphaArg2 = alphaArg2;
-    bool textured = readsTexture(colourOp, colourArg1, colourArg2) || readsTexture(alphaOp, alphaArg1, alphaArg2);
-    key.texTransform = textured && key.texCoords && !key.sprite &&
-                       stageStates[StageTextureTransformFlags] == TextureTransformCount2;
-
-    uint32_t bits = shaderKeyBits(key);
-    if (program && bits == programKey)
-        return program;
-    auto found = programs.find(bits);
-    if (found == programs.end()) {
-        ShaderProgram built;
-        if (!buildShaderProgram(key, built))
-            return nullptr;
-        found = programs.emplace(bits, built).first;
-    }
-    program = &found->second;
-    programKey = bits;
-    glUseProgram(program->program);
-    return program;
-}
-
-void GlDevice::uploadUniforms(ShaderProgram& p)
-{
-    const GLint* at = p.location;
-    if (p.uploaded[GroupTransform] != version[GroupTransform]) {
-        glUniformMatrix4fv(at[SlotWorldView], 1, GL_FALSE, &worldView._11);
-        glUniformMatrix4fv(at[SlotProjection], 1, GL_FALSE, &projection._11);
-        glUniformMatrix3fv(at[SlotNormalMatrix], 1, GL_FALSE, normals);
-        p.uploaded[GroupTransform] = version[GroupTransform];
-    }
-    if (p.uploaded[GroupLighting] != version[GroupLighting]) {
-        glUniform3fv(at[SlotLightPosition], 1, lightPosition);
-        glUniform1f(at[SlotLightRange], lightRange);
-        glUniform3fv(at[SlotAttenuation], 1, attenuation);
-        glUniform4fv(at[SlotEmissive], 1, emissive);
-        glUniform3fv(at[SlotAmbientProduct], 1, ambientProduct);
-        glUniform3fv(at[SlotDiffuseProduct], 1, diffuseProduct);
-        glUniform3fv(at[SlotSpecularProduct], 1, specularProduct);
-        glUniform1f(at[SlotPower], power);
-        p.uploaded[GroupLighting] = version[GroupLighting];
-    }
-    if (p.uploaded[GroupTexture] != version[GroupTexture]) {
-        glUniform3fv(at[SlotTexRowU], 1, texRowU);
-        glUniform3fv(at[SlotTexRowV], 1, texRowV);
-        p.uploaded[GroupTexture] = version[GroupTexture];
-    }
-    if (p.uploaded[GroupPoint] != version[GroupPoint]) {
-        glUniform1f(at[SlotPointSize], pointSize);
-        glUniform3fv(at[SlotPointScale], 1, pointScale);
-        glUniform2fv(at[SlotPointLimits], 1, pointLimits);
-        p.uploaded[GroupPoint] = version[GroupPoint];
-    }
-    if (p.uploaded[GroupFactor] != version[GroupFactor]) {
-        glUniform4fv(at[SlotFactor], 1, factor);
-        p.uploaded[GroupFactor] = version[GroupFactor];
-    }
-}
-
-// Copies count vertices into the stream buffer, packed at the format's own
-// size; first is the index of the first one there.
-bool GlDevice::stream(const void* vertices, uint32_t count, uint32_t stride, GLint& first)
-{
-    size_t size = formatSize[format];
-    size_t bytes = size * count;
-    size_t offset = (streamOffset + size - 1) / size * size;
-    if (offset + bytes > streamSize) {
-        // Hand the filled buffer back to the driver and start a fresh one.
-        if (bytes > streamSize)
-            streamSize = bytes;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize), nullptr, GL_STREAM_DRAW);
-        offset = 0;
-    }
-    void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!target)
-        return false;
-    if (stride == size) {
-        std::memcpy(target, vertices, bytes);
-    } else {
-        auto* to = static_cast<uint8_t*>(target);
-        auto* from = static_cast<const uint8_t*>(vertices);
-        for (uint32_t i = 0; i < count; ++i)
-            std::memcpy(to + i * size, from + size_t(i) * stride, size);
-    }
-    glUnmapBuffer(GL_ARRAY_BUFFER);
-    streamOffset = offset + bytes;
-    first = GLint(offset / size);
-    return true;
+    if (changed & ChangeSampler)
+        applySamplerStages(sampler, stages);
+    state.changed &= ~changed;
 }
 
 void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
 {
     // The cap keeps the vertex count and the byte size far from overflowing.
-    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives || stride < formatSize[format])
+    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives ||
+        stride < vertexLayouts[state.layout].size)
         return;
-    GLenum mode;
-    uint32_t count;
-    switch (type) {
-    case PrimitivePointList: mode = GL_POINTS; count = primitiveCount; break;
-    case PrimitiveLineList: mode = GL_LINES; count = primitiveCount * 2; break;
-    case PrimitiveTriangleStrip: mode = GL_TRIANGLE_STRIP; count = primitiveCount + 2; break;
-    case PrimitiveTriangleFan: mode = GL_TRIANGLE_FAN; count = primitiveCount + 2; break;
-    default: return;
-    }
-    Use use(*this, true);
+    uint32_t count = vertexCountOf(type, primitiveCount);
+    if (count == 0)
+        return;
+    ContextUse use(gl, true);
     if (!use.ok)
         return;
-    ShaderProgram* p = selectProgram(mode == GL_POINTS);
-    if (!p)
+    ShaderProgram* program = useShaderProgram(shaders, shaderKeyFor(state, type == PrimitivePointList));
+    if (!program)
         return;
-    deriveUniforms();
-    uploadUniforms(*p);
-    applyFixedState();
+    deriveUniforms(state, presenter.backHeight, uniforms);
+    uploadUniforms(*program, uniforms);
+    applyFixedStages();
+    const GlTexture* texture = glTexture(state.texture);
     GLuint name = texture ? texture->name : 0;
     if (name != boundTexture) {
         glBindTexture(GL_TEXTURE_2D, name);
         boundTexture = name;
     }
-    if (boundArray != format) {
-        glBindVertexArray(vertexArrays[format]);
-        boundArray = format;
-    }
+    bindVertexLayout(stream, state.layout);
     GLint first = 0;
-    if (!stream(vertices, count, stride, first))
+    if (!streamVertices(stream, state.layout, vertices, count, stride, first))
         return;
-    glDrawArrays(mode, first, GLsizei(count));
-}
-
-bool GlDevice::present()
-{
-    Use use(*this, true);
-    if (!use.ok)
-        return false;
-    int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    // The largest 4:3 rectangle that fits, centred; the rest stays black.
-    int width = windowWidth, height = windowWidth * backHeight / backWidth;
-    if (height > windowHeight) {
-        height = windowHeight;
-        width = windowHeight * backWidth / backHeight;
-    }
-    int x = (windowWidth - width) / 2, y = (windowHeight - height) / 2;
-    bool whole = width % backWidth == 0 && height % backHeight == 0;
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(x, y, width, height);
-    GLint filter = whole ? GL_NEAREST : GL_LINEAR;
-    glSamplerParameteri(presentSampler, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(presentSampler, GL_TEXTURE_MAG_FILTER, filter);
-    glBindSampler(0, presentSampler);
-    glBindTexture(GL_TEXTURE_2D, colourBuffer);
-    glUseProgram(presentProgram);
-    glBindVertexArray(presentArray);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_CLIP_DISTANCE0);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // Leave the scene's own states to be set again by the next draw.
-    glEnable(GL_CLIP_DISTANCE0);
-    glBindSampler(0, sampler);
-    boundTexture = colourBuffer;
-    boundArray = -1;
-    program = nullptr;
-    programKey = ~0u;
-    blendChanged = cullChanged = true;
-    SDL_GL_SwapWindow(window);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, backWidth, backHeight);
-
-    auto now = std::chrono::steady_clock::now();
-    if (checkVsync) {
-        // Swaps that follow each other far faster than any display refreshes
-        // do not wait for one. The median leaves out the slow first frames.
-        if (presentCount > 0 && presentCount <= vsyncSamples)
-            swapIntervals[presentCount - 1] = std::chrono::duration<float, std::milli>(now - lastSwap).count();
-        lastSwap = now;
-        if (++presentCount > vsyncSamples) {
-            std::nth_element(swapIntervals, swapIntervals + vsyncSamples / 2, swapIntervals + vsyncSamples);
-            pacing = swapIntervals[vsyncSamples / 2] < 5.0f;
-            checkVsync = false;
-        }
-    }
-    if (pacing) {
-        auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<float, std::milli>(framePeriodMs));
-        auto due = lastPresent + period;
-        if (now < due) {
-            std::this_thread::sleep_until(due);
-            lastPresent = due;
-        } else {
-            lastPresent = now;
-        }
-    }
-    return true;
+    glDrawArrays(primitiveMode(type), first, GLsizei(count));
 }
 
 } // namespace
 
 GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
 {
-    if (!window || attempt < GlAttemptFullScreen || attempt > GlAttemptCapture)
+    const GlAttemptPlan* plan = glAttemptPlan(attempt);
+    if (!window || !plan)
         return nullptr;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, attempt == GlAttemptFullScreen ? 1 : 0);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = createGlContext(window, plan->accelerated);
     if (!context)
         return nullptr;
-    if (SDL_GL_MakeCurrent(window, context) != 0 || epoxy_gl_version() < 33) {
-        SDL_GL_MakeCurrent(window, nullptr);
-        SDL_GL_DeleteContext(context);
-        return nullptr;
-    }
     auto* device = new GlDevice;
-    device->window = window;
-    device->context = context;
-    if (attempt == GlAttemptWindowed || attempt == GlAttemptWindowedAgain) {
-        device->backWidth = 80;
-        device->backHeight = 60;
-    }
+    device->gl.window = window;
+    device->gl.handle = context;
+    device->presenter.window = window;
+    device->presenter.backWidth = plan->backWidth;
+    device->presenter.backHeight = plan->backHeight;
     if (!device->setUp()) {
         SDL_GL_MakeCurrent(window, nullptr);
         releaseGlDevice(device);
         return nullptr;
     }
-    if (attempt == GlAttemptFullScreen) {
-        // Without a window manager nobody answers the full-screen request, yet
-        // SDL then reports the display's size as the window's: cover the
-        // display ourselves first, so the window really has the size the
-        // picture is scaled to, with or without a window manager.
-        SDL_Rect display;
-        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &display) == 0) {
-            SDL_SetWindowBordered(window, SDL_FALSE);
-            SDL_SetWindowPosition(window, display.x, display.y);
-            SDL_SetWindowSize(window, display.w, display.h);
-        }
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else if (attempt != GlAttemptCapture) {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowBordered(window, SDL_TRUE);
-        SDL_SetWindowSize(window, 640, 480);
-    }
-    if (attempt != GlAttemptCapture) {
-        device->pacing = SDL_GL_SetSwapInterval(1) != 0;
-        device->checkVsync = !device->pacing;
-    }
-    device->lastPresent = std::chrono::steady_clock::now();
+    applyWindowPolicy(window, plan->window);
+    startPacing(device->presenter, plan->vsync);
     SDL_GL_MakeCurrent(window, nullptr);
     return device;
 }
@@ -894,26 +271,11 @@ void releaseGlDevice(GraphicsDevice* base)
     if (!device)
         return;
     {
-        GlDevice::Use use(*device, false);
-        if (use.ok) {
-            for (GlTexture* t : device->textures)
-                glDeleteTextures(1, &t->name);
-            for (auto& entry : device->programs)
-                glDeleteProgram(entry.second.program);
-            glDeleteVertexArrays(4, device->vertexArrays);
-            glDeleteBuffers(1, &device->streamBuffer);
-            glDeleteSamplers(1, &device->sampler);
-            glDeleteFramebuffers(1, &device->framebuffer);
-            glDeleteTextures(1, &device->colourBuffer);
-            glDeleteProgram(device->presentProgram);
-            glDeleteVertexArrays(1, &device->presentArray);
-            glDeleteSamplers(1, &device->presentSampler);
-        }
+        ContextUse use(device->gl, false);
+        if (use.ok)
+            device->tearDown();
     }
-    // A context still current on the drawing thread is only marked for deletion.
-    if (device->drawingThreadKnown && device->drawingThread == std::this_thread::get_id())
-        SDL_GL_MakeCurrent(device->window, nullptr);
-    SDL_GL_DeleteContext(device->context);
+    deleteGlContext(device->gl);
     delete device;
 }
 

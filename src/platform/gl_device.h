@@ -16,6 +16,10 @@
 // Texture operations on any thread before that (start-up) release the context
 // again when they are done. State setters never touch GL.
 //
+// The device is put together from pieces with one job each (context, state
+// to shader key and uniforms, shaders, vertex stream, textures, present,
+// window policy); platform/platform.h lists them.
+//
 // Limits: no depth buffer, texture stage 0 only, one light (index 0).
 #pragma once
 

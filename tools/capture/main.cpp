@@ -24,7 +24,7 @@
 #include "capture_sound.h"
 #include "game/frame_loop.h"
 #include "game/game_state.h"
-#include "platform/sdl_platform.h"
+#include "platform/platform.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 

@@ -1,5 +1,5 @@
 // bounzer: the game. No options.
-#include "platform/sdl_platform.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
 
 int main()

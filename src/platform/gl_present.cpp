@@ -1,0 +1,142 @@
+#include "platform/gl_present.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/gl_shaders.h"
+
+namespace {
+
+constexpr float framePeriodMs = 1000.0f / 60.0f;
+
+// Sleeps out the rest of the frame that began with the last present.
+void pace(GlPresenter& presenter, std::chrono::steady_clock::time_point now)
+{
+    auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<float, std::milli>(framePeriodMs));
+    auto due = presenter.lastPresent + period;
+    if (now < due) {
+        std::this_thread::sleep_until(due);
+        presenter.lastPresent = due;
+    } else {
+        presenter.lastPresent = now;
+    }
+}
+
+} // namespace
+
+bool createBackBuffer(GlPresenter& p)
+{
+    glGenTextures(1, &p.colourBuffer);
+    glBindTexture(GL_TEXTURE_2D, p.colourBuffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.backWidth, p.backHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &p.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.colourBuffer, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+    glViewport(0, 0, p.backWidth, p.backHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+bool createPresentDrawing(GlPresenter& p)
+{
+    // Drawing the picture as a quad of our own costs a software renderer
+    // far less on the first present than a framebuffer blit does.
+    p.program = buildPresentProgram();
+    if (!p.program)
+        return false;
+    glGenVertexArrays(1, &p.array);
+    glGenSamplers(1, &p.sampler);
+    glSamplerParameteri(p.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(p.sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return true;
+}
+
+void startPacing(GlPresenter& p, bool vsync)
+{
+    if (vsync) {
+        p.pacing = SDL_GL_SetSwapInterval(1) != 0;
+        p.watching = !p.pacing;
+    }
+    p.lastPresent = std::chrono::steady_clock::now();
+}
+
+void presentBackBuffer(GlPresenter& p)
+{
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(p.window, &windowWidth, &windowHeight);
+    PictureArea area = fitPicture(windowWidth, windowHeight, p.backWidth, p.backHeight);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(area.x, area.y, area.width, area.height);
+    GLint filter = area.whole ? GL_NEAREST : GL_LINEAR;
+    glSamplerParameteri(p.sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(p.sampler, GL_TEXTURE_MAG_FILTER, filter);
+    glBindSampler(0, p.sampler);
+    glBindTexture(GL_TEXTURE_2D, p.colourBuffer);
+    glUseProgram(p.program);
+    glBindVertexArray(p.array);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_CLIP_DISTANCE0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnable(GL_CLIP_DISTANCE0);
+    SDL_GL_SwapWindow(p.window);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    glViewport(0, 0, p.backWidth, p.backHeight);
+
+    auto now = std::chrono::steady_clock::now();
+    if (p.watching) {
+        float sincePrevious = std::chrono::duration<float, std::milli>(now - p.lastSwap).count();
+        p.lastSwap = now;
+        bool needsPacing = false;
+        if (watchSwap(p.watch, sincePrevious, needsPacing)) {
+            p.pacing = needsPacing;
+            p.watching = false;
+        }
+    }
+    if (p.pacing)
+        pace(p, now);
+}
+
+void readBackPixels(const GlPresenter& p, std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    width = p.backWidth;
+    height = p.backHeight;
+    size_t row = size_t(p.backWidth) * 4;
+    rgba.resize(row * size_t(p.backHeight));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, p.framebuffer);
+    glReadPixels(0, 0, p.backWidth, p.backHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL keeps the bottom row first.
+    std::vector<uint8_t> swap(row);
+    for (int y = 0; y < p.backHeight / 2; ++y) {
+        uint8_t* a = rgba.data() + row * size_t(y);
+        uint8_t* b = rgba.data() + row * size_t(p.backHeight - 1 - y);
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+}
+
+void deletePresenter(GlPresenter& p)
+{
+    glDeleteFramebuffers(1, &p.framebuffer);
+    glDeleteTextures(1, &p.colourBuffer);
+    glDeleteProgram(p.program);
+    glDeleteVertexArrays(1, &p.array);
+    glDeleteSamplers(1, &p.sampler);
+}
