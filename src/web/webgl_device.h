@@ -1,7 +1,8 @@
 // The graphics device on WebGL2: the same fixed-function meaning as the
-// desktop's OpenGL device (render/graphics_device.h), drawn with the same
-// generated shaders (platform/gl_shaders, handed to WebGL2 through
-// web/shader_dialect), straight into the page's 640x480 canvas. The page
+// desktop's OpenGL device (render/graphics_device.h), worked out by the same
+// plain-data pieces (platform/gl_state_key) and drawn with the same generated
+// shaders in their ES dialect (platform/gl_shader_text), straight into the
+// page's 640x480 canvas. The page
 // scales the canvas to the window with CSS, keeping 4:3; the browser shows
 // each frame when the frame callback returns, so present() only finishes the
 // frame.
