@@ -95,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE int webEffectLength(int effect)
 // 0 menu level, 1 window active, 2 and 7 the arrows' and the mouse's
 // controller positions, each summed over its five coordinates, 3 the ball's
 // x, 4 the score of player 1, 5 the number of players, 6 whether a graphics
-// device exists, 8 the view mode, 9 the menu cursor.
+// device exists, 8 the view mode, 9 the menu cursor, 10 the game-over timer.
 EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
@@ -113,6 +113,7 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
     case 6: return graphicsDevice != nullptr;
     case 8: return g.viewMode.load();
     case 9: return g.menuCursor.load();
+    case 10: return g.gameOverTimer.load();
     default: return 0;
     }
 }

@@ -88,7 +88,9 @@ async function pageEffect(browser, effect) {
 const MenuOptions = 3;
 
 // Keys until the main menu shows: Enter from play, Escape from the options.
+// A game that is over goes back to the main menu by itself first.
 async function toMainMenu(browser) {
+  await browser.waitFor('Module._webProbe(10) === 0', 12000);
   for (let i = 0; i < 4 && (await probe(browser, 0)) !== MenuMain; ++i) {
     const level = await probe(browser, 0);
     await browser.key(level === MenuOptions ? 'Escape' : 'Enter');
@@ -231,9 +233,10 @@ async function run() {
     const timings = { menus: await frameTimes(browser, 0), play: await frameTimes(browser, 1) };
 
     // BYE: the camera backs away, then the closing screen offers a new start.
-    await toMainMenu(browser);
+    const inMenu = await toMainMenu(browser);
     await chooseMainMenuLine(browser, 3);
-    check('BYE says goodbye', await waitProbe(browser, 0, MenuGoodbye, 2000));
+    check('BYE says goodbye', inMenu && (await waitProbe(browser, 0, MenuGoodbye, 2000)),
+          `level ${await probe(browser, 0)}, cursor ${(await probe(browser, 9)) % 4}`);
     // The closing text scrolls for about a minute and a half; Escape ends it
     // at once, through the same end of the frame loop.
     await sleep(3000);
