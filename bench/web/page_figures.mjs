@@ -10,7 +10,7 @@ import { gzipSync } from 'node:zlib';
 import { launchBrowser, serveFolder, sleep } from '../../tests/web/browser.mjs';
 
 const [webDir, shotPath] = process.argv.slice(2);
-const menuSeconds = 15, playSeconds = 30;
+const menuSeconds = 10, playSeconds = 30;
 
 function sizes() {
   const rows = [];
@@ -29,26 +29,33 @@ async function frameTimes(browser, phase) {
 
 const server = await serveFolder(webDir);
 // Sound may start at once here: the figures are of a page that plays.
-const browser = await launchBrowser({ width: 1000, height: 640, autoplay: true });
+const browser = await launchBrowser({ autoplay: true });
 try {
-  await browser.open(server.url);
+  await browser.open('about:blank');
+  await browser.send('Emulation.setDeviceMetricsOverride', { width: 800, height: 600, deviceScaleFactor: 1, mobile: false });
+  await browser.send('Page.navigate', { url: server.url });
   await browser.waitFor('typeof Module !== "undefined" && Module.firstFrameMs > 0', 60000);
   const ready = await browser.evaluate(`(() => { const n = performance.getEntriesByType('navigation')[0];
-    return { domContentLoaded: n.domContentLoadedEventEnd, firstFrame: Module.firstFrameMs }; })()`);
+    const wasm = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));
+    return { domContentLoaded: n.domContentLoadedEventEnd, wasmLoaded: wasm ? wasm.responseEnd : 0,
+             firstFrame: Module.firstFrameMs }; })()`);
   console.log(`load average at the start: ${loadavg()[0].toFixed(1)}`);
-  console.log(`navigation to DOMContentLoaded: ${ready.domContentLoaded.toFixed(0)} ms, to the first frame: ${ready.firstFrame.toFixed(0)} ms`);
+  console.log(`navigation to DOMContentLoaded: ${ready.domContentLoaded.toFixed(0)} ms, to the wasm file loaded:` +
+              ` ${ready.wasmLoaded.toFixed(0)} ms, to the first frame: ${ready.firstFrame.toFixed(0)} ms`);
 
-  await sleep(menuSeconds * 1000); // the intro
-  await browser.key('Enter'); // into play
-  await sleep(playSeconds * 1000);
+  // The intro gives way to play by itself after 8 s; then the computer plays
+  // every paddle until Enter opens the main menu.
+  await sleep(14000);
   if (shotPath) writeFileSync(shotPath, await browser.screenshot());
-  await browser.key('Enter'); // the main menu
-  await sleep(5000);
+  await sleep(playSeconds * 1000);
+  await browser.key('Enter');
+  await sleep(menuSeconds * 1000);
   console.log(`menus and intro: ${await frameTimes(browser, 0)}`);
   console.log(`play: ${await frameTimes(browser, 1)}`);
   const sound = await browser.evaluate('Object.assign({}, Module.audioStats)');
   console.log(`sound: ${sound.kind}, ${(sound.played / 44100).toFixed(1)} s played, ${sound.underruns} gaps,` +
-              ` lead now ${sound.ahead} frames (${(sound.ahead / 44.1).toFixed(0)} ms)`);
+              ` lead now ${sound.ahead} frames (${(sound.ahead / 44.1).toFixed(0)} ms); gaps at ${JSON.stringify(sound.gapTimes)}` +
+              ` of ${sound.time.toFixed(1)} s`);
   const metrics = Object.fromEntries((await browser.send('Performance.enable').then(() => browser.send('Performance.getMetrics')))
     .metrics.map((m) => [m.name, m.value]));
   const wasmHeap = await browser.evaluate('HEAP8.length');

@@ -17,6 +17,7 @@ class BounzerOutput extends AudioWorkletProcessor {
     this.started = false;
     this.played = 0;
     this.underruns = 0;
+    this.gapTimes = []; // the audio clock at the last gaps, in seconds
     this.peak = 0;
     this.sumSquares = 0;
     this.counted = 0;
@@ -64,6 +65,8 @@ class BounzerOutput extends AudioWorkletProcessor {
       // A gap once playing has begun: run further ahead from now on.
       if (this.started) {
         this.underruns += 1;
+        this.gapTimes.push(Number(currentTime.toFixed(2)));
+        if (this.gapTimes.length > 16) this.gapTimes.shift();
         this.ahead = Math.min(this.ahead + this.step, this.limit);
         this.calm = 0;
       }
@@ -87,7 +90,8 @@ class BounzerOutput extends AudioWorkletProcessor {
       this.sumSquares = 0;
       this.counted = 0;
       this.port.postMessage({ stats: { played: this.played, underruns: this.underruns, peak: this.peak,
-                                       rms: this.rms, ahead: this.ahead } });
+                                       rms: this.rms, ahead: this.ahead, gapTimes: this.gapTimes,
+                                       time: currentTime } });
     }
     this.askForMore();
     return true;

@@ -71,6 +71,8 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
           s.peak = m.stats.peak;
           s.rms = m.stats.rms;
           s.ahead = m.stats.ahead;
+          s.gapTimes = m.stats.gapTimes;
+          s.time = m.stats.time;
         }
       };
       node.connect(context.destination);
