@@ -12,6 +12,22 @@ import { launchBrowser, serveFolder, sleep } from '../../tests/web/browser.mjs';
 const [webDir, shotPath] = process.argv.slice(2);
 const menuSeconds = 10, playSeconds = 30;
 
+// Resident memory of a process and all its descendants, in KB (Linux).
+function residentKb(pid) {
+  let total = 0;
+  try {
+    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    total += Number((status.match(/VmRSS:\s+(\d+)/) || [0, 0])[1]);
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+      for (const child of children ? children.split(/\s+/) : []) total += residentKb(Number(child));
+    }
+  } catch {
+    // gone meanwhile
+  }
+  return total;
+}
+
 function sizes() {
   const rows = [];
   for (const name of readdirSync(webDir).sort()) {
@@ -59,8 +75,10 @@ try {
   const metrics = Object.fromEntries((await browser.send('Performance.enable').then(() => browser.send('Performance.getMetrics')))
     .metrics.map((m) => [m.name, m.value]));
   const wasmHeap = await browser.evaluate('HEAP8.length');
-  console.log(`memory: wasm heap ${(wasmHeap / 1048576).toFixed(1)} MB, JS heap used ${(metrics.JSHeapUsedSize / 1048576).toFixed(1)} MB` +
-              ` of ${(metrics.JSHeapTotalSize / 1048576).toFixed(1)} MB`);
+  const wasmUsed = await browser.evaluate('Module._webProbe(11)');
+  console.log(`memory: wasm memory ${(wasmHeap / 1048576).toFixed(1)} MB, ${(wasmUsed / 1048576).toFixed(2)} MB of it in use;` +
+              ` JS heap used ${(metrics.JSHeapUsedSize / 1048576).toFixed(1)} MB of ${(metrics.JSHeapTotalSize / 1048576).toFixed(1)} MB;` +
+              ` Chromium's processes ${(residentKb(browser.process.pid) / 1024).toFixed(0)} MB resident in all`);
   console.log(`load average at the end: ${loadavg()[0].toFixed(1)}`);
 } finally {
   await browser.close();

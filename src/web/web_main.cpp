@@ -6,6 +6,9 @@
 // in (effect samples, a handful of game values, frame timings); the game
 // itself needs none of them.
 #include <emscripten/emscripten.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "audio/effects.h"
 #include "game/frame_loop.h"
@@ -95,7 +98,8 @@ EMSCRIPTEN_KEEPALIVE int webEffectLength(int effect)
 // 0 menu level, 1 window active, 2 and 7 the arrows' and the mouse's
 // controller positions, each summed over its five coordinates, 3 the ball's
 // x, 4 the score of player 1, 5 the number of players, 6 whether a graphics
-// device exists, 8 the view mode, 9 the menu cursor, 10 the game-over timer.
+// device exists, 8 the view mode, 9 the menu cursor, 10 the game-over timer,
+// 11 the bytes of memory in use (static data, stack and heap up to its top).
 EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
@@ -114,6 +118,7 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
     case 8: return g.viewMode.load();
     case 9: return g.menuCursor.load();
     case 10: return g.gameOverTimer.load();
+    case 11: return double(reinterpret_cast<uintptr_t>(sbrk(0)));
     default: return 0;
     }
 }

@@ -210,9 +210,11 @@ async function run() {
     const before = await audio(browser);
     const keys = ['ArrowLeft', 'ArrowUp', 'KeyA', 'KeyW', 'ArrowRight', 'ArrowDown', 'KeyD', 'KeyS', 'Digit2', 'Digit4', 'Digit1'];
     const playEnd = Date.now() + playSeconds * 1000;
+    let sawGameOver = false;
     for (let i = 0; Date.now() < playEnd; ++i) {
       await browser.key(keys[i % keys.length], 250);
       await sleep(500);
+      sawGameOver ||= (await probe(browser, 10)) > 0;
       // The main menu over the game now and then; a new game once one is over.
       if (i % 25 === 24 || (await probe(browser, 0)) !== MenuPlay) {
         await toMainMenu(browser);
@@ -229,6 +231,20 @@ async function run() {
     if (loadAverage() > 2 * cpus().length) console.log(`skip no gap in the sound during play (machine overloaded: ${gaps})`);
     else check('no gap in the sound during play', after.underruns === before.underruns, gaps);
     check('the output carries music during play', after.rms > 0.01 && after.peak > 0.1, `rms ${after.rms.toFixed(3)}`);
+    // Nobody steers the human players' paddles for long: within a minute a
+    // game runs out of points and ends in the explosion.
+    if (playSeconds >= 60) check('a game ends in its explosion during the minute', sawGameOver);
+
+    await browser.key('KeyF');
+    const full = await browser.waitFor('document.fullscreenElement !== null', 3000);
+    const fullRect = await browser.evaluate(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
+      return { width: r.width, height: r.height, innerWidth, innerHeight }; })()`);
+    await browser.key('KeyF');
+    const back = await browser.waitFor('document.fullscreenElement === null', 3000);
+    check('F switches to full screen and back, the canvas keeping 4:3', full && back &&
+          Math.abs(fullRect.width / fullRect.height - 4 / 3) < 0.01 &&
+          (Math.abs(fullRect.width - fullRect.innerWidth) < 1 || Math.abs(fullRect.height - fullRect.innerHeight) < 1),
+          `${fullRect.width}x${fullRect.height} in ${fullRect.innerWidth}x${fullRect.innerHeight}`);
 
     const timings = { menus: await frameTimes(browser, 0), play: await frameTimes(browser, 1) };
 
