@@ -12,12 +12,13 @@ import { launchBrowser, serveFolder, sleep } from '../../tests/web/browser.mjs';
 const [webDir, shotPath] = process.argv.slice(2);
 const menuSeconds = 10, playSeconds = 30;
 
-// Resident memory of a process and all its descendants, in KB (Linux).
+// Memory of a process and all its descendants, in KB (Linux).
 function residentKb(pid) {
   let total = 0;
   try {
-    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-    total += Number((status.match(/VmRSS:\s+(\d+)/) || [0, 0])[1]);
+    // The proportional share, so that memory the processes share counts once.
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    total += Number((rollup.match(/Pss:\s+(\d+)/) || [0, 0])[1]);
     for (const task of readdirSync(`/proc/${pid}/task`)) {
       const children = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
       for (const child of children ? children.split(/\s+/) : []) total += residentKb(Number(child));
@@ -78,7 +79,13 @@ try {
   const wasmUsed = await browser.evaluate('Module._webProbe(11)');
   console.log(`memory: wasm memory ${(wasmHeap / 1048576).toFixed(1)} MB, ${(wasmUsed / 1048576).toFixed(2)} MB of it in use;` +
               ` JS heap used ${(metrics.JSHeapUsedSize / 1048576).toFixed(1)} MB of ${(metrics.JSHeapTotalSize / 1048576).toFixed(1)} MB;` +
-              ` Chromium's processes ${(residentKb(browser.process.pid) / 1024).toFixed(0)} MB resident in all`);
+              ` Chromium's processes ${(residentKb(browser.process.pid) / 1024).toFixed(0)} MB in all (proportional set size)`);
+  // Once more with the browser already running, as a visitor's is, and nothing cached.
+  await browser.send('Page.reload', { ignoreCache: true });
+  await sleep(200);
+  await browser.waitFor('typeof Module !== "undefined" && Module.firstFrameMs > 0', 60000);
+  const again = await browser.evaluate('Module.firstFrameMs');
+  console.log(`reloaded in the running browser: navigation to the first frame ${again.toFixed(0)} ms`);
   console.log(`load average at the end: ${loadavg()[0].toFixed(1)}`);
 } finally {
   await browser.close();

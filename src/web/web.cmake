@@ -32,6 +32,9 @@ target_link_options(bounzer_web PRIVATE
   -sENVIRONMENT=web
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1
+  # About 3 MB are in use (the song, the particles, the ring): a small start
+  # and a stack of 1 MB leave room, and memory grows if ever needed.
+  -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
   -sFILESYSTEM=0
   -sMINIFY_HTML=0
   -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames
