@@ -64,6 +64,7 @@ class jthread {
 public:
     jthread() noexcept = default;
     template <class F>
+        requires(!is_same_v<remove_cvref_t<F>, jthread>)
     explicit jthread(F&& routine)
     {
 #if defined(__EMSCRIPTEN_PTHREADS__) || !defined(__EMSCRIPTEN__)
