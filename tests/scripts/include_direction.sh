@@ -15,6 +15,7 @@ declare -A allowed=(
   [audio]="data"
   [data]=""
   [platform]="shell render audio data"
+  [web]="shell game render audio music data platform"
 )
 bad=0
 for dir in "$src"/*/; do

@@ -1,0 +1,52 @@
+# The browser build (emcmake cmake): the game's own code as on the desktop,
+# with src/web in place of src/platform, into index.html, index.js,
+# index.wasm and audio-worklet.js in BOUNZER_WEB_OUT (default: the build
+# folder). No SDL, no OpenGL library, no threads: nothing here needs the page
+# to be cross-origin isolated.
+set(BOUNZER_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files go")
+set(web_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# The older C++ library of the browser toolchain gets what it lacks from
+# compat.h, put before everything. Exceptions are WebAssembly's own, so that
+# a thread that cannot start is caught where the desktop catches it.
+set(web_compile_options -include ${web_dir}/compat.h -fwasm-exceptions)
+
+file(GLOB BOUNZER_CORE_SOURCES CONFIGURE_DEPENDS
+  src/shell/*.cpp src/game/*.cpp src/render/*.cpp src/audio/*.cpp src/music/*.cpp src/data/*.cpp)
+add_library(bounzer_core STATIC ${BOUNZER_CORE_SOURCES})
+target_include_directories(bounzer_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(bounzer_core PUBLIC ${web_compile_options})
+include(src/data/module_data.cmake)
+
+# With the GL device's plain-data pieces: states to shader keys, uniforms and
+# fixed stages, and the shader text in either dialect.
+file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
+add_executable(bounzer_web ${web_sources} src/platform/gl_state_key.cpp src/platform/gl_shader_text.cpp)
+# EM_ASM's JavaScript names its arguments $0, $1, ...
+target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
+target_link_libraries(bounzer_web PRIVATE bounzer_core)
+set_target_properties(bounzer_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+  RUNTIME_OUTPUT_DIRECTORY ${BOUNZER_WEB_OUT})
+target_link_options(bounzer_web PRIVATE
+  -fwasm-exceptions
+  -sENVIRONMENT=web
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1
+  # About 3 MB are in use (the song, the particles, the ring): a small start
+  # and a stack of 1 MB leave room, and memory grows if ever needed.
+  -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
+  -sFILESYSTEM=0
+  -sMINIFY_HTML=0
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames
+  -sEXPORTED_RUNTIME_METHODS=[]
+  --shell-file ${web_dir}/shell.html
+  --pre-js ${web_dir}/web_page.js)
+set_property(TARGET bounzer_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_page.js)
+add_custom_command(TARGET bounzer_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/audio_worklet.js ${BOUNZER_WEB_OUT}/audio-worklet.js)
+
+# The music benchmark of bench/web for node, beside the page's build tree.
+add_executable(bench_web_music ${CMAKE_SOURCE_DIR}/bench/web/music_speed.cpp)
+target_link_libraries(bench_web_music PRIVATE bounzer_core)
+target_link_options(bench_web_music PRIVATE -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(bench_web_music PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
