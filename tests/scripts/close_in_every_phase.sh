@@ -21,11 +21,12 @@ framesSeen() {
   "$python" "$here/../support/watch_screen.py" --frames "$1" 60 "$pid" > /dev/null
 }
 
-press() { # keys, each seen by a frame before the next
+press() { # keys, each given time and then seen by a frame before the next
   local k
   for k in "$@"; do
     xdotool windowfocus --sync "$wid" 2> /dev/null || true
     xdotool key "$k"
+    sleep 0.6
     framesSeen 2 || { echo "no frame after the key $k"; exit 1; }
   done
 }

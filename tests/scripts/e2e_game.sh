@@ -87,13 +87,14 @@ waitForNo() {
   done
 }
 # A frame takes the menu's Enter and its cursor moves as they stand, so each
-# key waits until two new pictures show that a whole frame has seen it, however
-# slow the frames are.
+# key waits half a second and then until two new pictures show that a whole
+# frame has seen it, however slow the frames are.
 key() {
   xdotool windowfocus --sync "$wid" 2> /dev/null || true
   local k
   for k in "$@"; do
     xdotool key "$k"
+    sleep 0.5
     "$python" "$here/../support/watch_screen.py" --frames 2 60 "$pid" || fail "no frame after the key $k"
   done
 }
