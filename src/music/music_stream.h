@@ -82,6 +82,10 @@ bool startSong(MusicStream& stream, Song* song, int32_t order);
 // its last ring. Does nothing when no song plays.
 void stopSong(MusicStream& stream);
 
-// One polling pass of the mixing thread for a play cursor at cursorBytes:
-// renders the blocks the cursor has left. Returns how many it rendered.
+// One polling pass: renders the blocks the buffer's play cursor has left.
+// The mixing thread makes one every 5 ms; a platform where no mixing thread
+// can start (startSong goes on without one) makes them itself. Returns how
+// many blocks it rendered.
+int32_t keepStreamFull(MusicStream& stream);
+// The same for a play cursor at cursorBytes.
 int32_t renderDueBlocks(MusicStream& stream, uint32_t cursorBytes);
