@@ -43,8 +43,7 @@ void mixThreadMain(MusicStream& stream)
     std::unique_lock<std::mutex> lock(stream.stopMutex);
     while (!stream.stopRequested) {
         lock.unlock();
-        if (stream.buffer != nullptr)
-            renderDueBlocks(stream, stream.buffer->getCurrentPosition());
+        keepStreamFull(stream);
         lock.lock();
         // A stop request ends the wait at once: a song change runs on the game
         // thread between two frames, where every millisecond shows.
@@ -89,10 +88,15 @@ void closeMusicStream(MusicStream& stream)
     stream.device = nullptr;
 }
 
+int32_t keepStreamFull(MusicStream& stream)
+{
+    return stream.buffer != nullptr ? renderDueBlocks(stream, stream.buffer->getCurrentPosition()) : 0;
+}
+
 int32_t renderDueBlocks(MusicStream& stream, uint32_t cursorBytes)
 {
-    if (stream.ringBlocks < 1)
-        return 0;
+    if (stream.ringBlocks < 1 || stream.song == nullptr || stream.accumulator == nullptr)
+        return 0; // nothing plays: no block would move on
     const int32_t p = int32_t((cursorBytes / frameBytes) % uint32_t(stream.ringFrames)) / stream.blockFrames;
     const int32_t q = p == 0 ? stream.ringBlocks - 1 : p - 1;
     int32_t rendered = 0;

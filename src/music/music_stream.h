@@ -15,7 +15,7 @@
 // Threads: open and close run on the main thread at start-up and shutdown;
 // startSong and stopSong on one thread at a time (the game thread, or the main
 // thread at shutdown). While the mixing thread runs it alone touches the song,
-// the channels, the voices, nextBlock and the accumulator. renderBlock
+// the channels, the voices, nextBlock and the accumulator. Rendering a block
 // allocates nothing: startSong allocates the accumulator, stopSong frees it.
 #pragma once
 
@@ -65,9 +65,9 @@ struct MusicStream {
     bool stopRequested = false;    // asks the mixing thread to end
 };
 
-// Sets the rate, the format and the ring geometry for rate (frames per second),
-// opens the looping buffer on device and starts it, and readies the mixer for
-// the rate. False when device is null or refuses the buffer: there is then no
+// Sets the rate and the ring geometry for rate (frames per second), opens the
+// looping buffer (16-bit stereo at that rate) on device and starts it, and
+// readies the mixer for the rate. False when device is null or refuses the buffer: there is then no
 // music output (the geometry is set all the same). Closes what was open first.
 bool openMusicStream(MusicStream& stream, int32_t rate, SoundDevice* device);
 // Stops the song, if one plays, then stops and releases the buffer, if any.
@@ -82,6 +82,10 @@ bool startSong(MusicStream& stream, Song* song, int32_t order);
 // its last ring. Does nothing when no song plays.
 void stopSong(MusicStream& stream);
 
-// One polling pass of the mixing thread for a play cursor at cursorBytes:
-// renders the blocks the cursor has left. Returns how many it rendered.
+// One polling pass: renders the blocks the buffer's play cursor has left.
+// The mixing thread makes one every 5 ms; a platform where no mixing thread
+// can start (startSong goes on without one) makes them itself. Returns how
+// many blocks it rendered.
+int32_t keepStreamFull(MusicStream& stream);
+// The same for a play cursor at cursorBytes.
 int32_t renderDueBlocks(MusicStream& stream, uint32_t cursorBytes);

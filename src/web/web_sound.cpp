@@ -49,8 +49,8 @@ EMSCRIPTEN_KEEPALIVE float* webMixAudio(int32_t frames)
         frames = webMixLimit;
     mixSoundDevice(*openDevice, mixed, uint32_t(frames));
     // The cursor moved on: render again every music block it has left.
-    if (gameMusic.buffer != nullptr && gameMusic.song != nullptr)
-        renderDueBlocks(gameMusic, gameMusic.buffer->getCurrentPosition());
+    if (gameMusic.song != nullptr)
+        keepStreamFull(gameMusic);
     constexpr float scale = 1.0f / 32768.0f;
     for (int32_t i = 0; i < frames; ++i) {
         planes[i] = float(mixed[2 * i]) * scale;

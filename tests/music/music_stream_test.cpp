@@ -121,6 +121,30 @@ TEST_F(MixingPass, RendersTheBlocksTheCursorHasLeft)
     }
 }
 
+// Where no mixing thread runs, the platform keeps the ring full itself, from
+// wherever the device's play cursor stands.
+TEST(StreamByHand, KeepStreamFullFollowsTheDevicesCursor)
+{
+    SoftwareSoundDevice device;
+    MusicStream stream;
+    ASSERT_TRUE(openMusicStream(stream, 44100, &device));
+    EXPECT_EQ(keepStreamFull(stream), 0); // no song: nothing to render
+    Song song{};
+    song.samplesPerTick = 882;
+    std::vector<float> accumulator(size_t(stream.ringFrames) * 2);
+    stream.accumulator = accumulator.data();
+    stream.song = &song;
+    std::vector<int16_t> out(2 * 884);
+    for (int i = 0; i < 3; ++i)
+        mixSoundDevice(device, out.data(), 884);
+    EXPECT_EQ(keepStreamFull(stream), 3);
+    EXPECT_EQ(stream.nextBlock, 3);
+    EXPECT_EQ(keepStreamFull(stream), 0);
+    stream.accumulator = nullptr;
+    stream.song = nullptr;
+    closeMusicStream(stream);
+}
+
 class Stream : public ::testing::Test {
 protected:
     SoftwareSoundDevice device;
