@@ -1,5 +1,6 @@
-// bounzer-xm: looks at XM modules through the game's own loader.
+// bounzer-xm: looks at, renders and plays XM modules through the game's own loader, player and mixer.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,16 +13,18 @@ namespace {
 
 constexpr std::streamoff largestFile = 64 << 20;  // far beyond any module; keeps a stray argument harmless
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: bounzer-xm info FILE.xm|--embedded\n"
-               "       bounzer-xm render FILE.xm|--embedded OUT.wav [--seconds S] [--order N]\n"
-               "  info    prints the loaded song: header, orders, patterns, instruments, envelopes, samples\n"
-               "  render  plays the song through the game's player and mixer into a 44100 Hz stereo 16-bit WAV;\n"
-               "          without --seconds, one pass: until play comes back to an order and row already played\n");
-}
+const char* const usageText =
+    "usage: bounzer-xm info FILE.xm|--embedded\n"
+    "       bounzer-xm render FILE.xm|--embedded OUT.wav [--seconds S] [--order N]\n"
+    "       bounzer-xm play FILE.xm|--embedded [--order N] [--seconds S] [--loop]\n"
+    "  info    prints the loaded song: header, orders, patterns, instruments, envelopes, samples, and what\n"
+    "          of the module the player ignores\n"
+    "  render  plays the song through the game's player and mixer into a 44100 Hz stereo 16-bit WAV;\n"
+    "          without --seconds, one pass: until play comes back to an order and row already played\n"
+    "  play    plays the song through the sound output, the way the game plays its music\n"
+    "bounzer-xm COMMAND --help tells more of each.\n";
 
-}  // namespace
+} // namespace
 
 Song* loadSongArgument(const char* source) {
   const char* reason = "cannot load";
@@ -48,9 +51,59 @@ Song* loadSongArgument(const char* source) {
   return song;
 }
 
+OptionResult readSpanOption(const char* command, int argc, char** argv, int& i, SongSpan& span) {
+  const bool seconds = std::strcmp(argv[i], "--seconds") == 0;
+  const bool order = std::strcmp(argv[i], "--order") == 0;
+  if (!seconds && !order) return OptionResult::NotMine;
+  if (i + 1 >= argc) {
+    std::fprintf(stderr, "bounzer-xm %s: %s needs a value\n", command, argv[i]);
+    return OptionResult::Bad;
+  }
+  const char* value = argv[++i];
+  char* end = nullptr;
+  if (seconds) {
+    span.seconds = std::strtod(value, &end);
+    if (*end != '\0' || !(span.seconds > 0) || span.seconds > longestPassSeconds) {
+      std::fprintf(stderr, "bounzer-xm: --seconds takes a number above 0, at most %.0f\n", longestPassSeconds);
+      return OptionResult::Bad;
+    }
+  } else {
+    const long number = std::strtol(value, &end, 10);
+    if (*end != '\0' || end == value || number < 0 || number >= maxOrders) {
+      std::fputs("bounzer-xm: --order takes an order 0..255\n", stderr);
+      return OptionResult::Bad;
+    }
+    span.order = int32_t(number);
+  }
+  return OptionResult::Taken;
+}
+
+bool songHasOrder(const Song& song, const char* source, const SongSpan& span) {
+  if (span.order == 0 || span.order < song.songLength) return true;
+  std::fprintf(stderr, "bounzer-xm: %s: order %d is beyond the song's %d orders\n", source, int(span.order),
+               int(song.songLength));
+  return false;
+}
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "info") == 0) return runInfo(argc - 1, argv + 1);
-  if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return runRender(argc - 1, argv + 1);
-  usage();
+  if (argc >= 2) {
+    const char* command = argv[1];
+    if (std::strcmp(command, "info") == 0) return runInfo(argc - 1, argv + 1);
+    if (std::strcmp(command, "render") == 0) return runRender(argc - 1, argv + 1);
+    if (std::strcmp(command, "play") == 0) return runPlay(argc - 1, argv + 1);
+    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+        std::strcmp(command, "help") == 0) {
+      std::fputs(usageText, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "bounzer-xm: unknown command %s\n", command);
+  }
+  std::fputs(usageText, stderr);
   return 2;
 }

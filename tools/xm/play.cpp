@@ -1,0 +1,2 @@
+#include "xm_tool.h"
+int runPlay(int, char**) { return 2; }
