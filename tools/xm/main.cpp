@@ -1,7 +1,9 @@
 // bounzer-xm: looks at, renders and plays XM modules through the game's own loader, player and mixer.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -27,16 +29,28 @@ const char* const usageText =
 } // namespace
 
 Song* loadSongArgument(const char* source) {
+  static char openFailure[128];
   const char* reason = "cannot load";
   Song* song = nullptr;
   if (std::strcmp(source, "--embedded") == 0) {
     song = createSong(0);
     reason = "the embedded module does not load";
   } else {
+    std::error_code error;
+    const bool directory = std::filesystem::is_directory(source, error);
+    errno = 0;
     std::ifstream file(source, std::ios::binary | std::ios::ate);
-    if (!file) {
-      reason = "cannot open";
-    } else if (file.tellg() > largestFile) {
+    if (directory) {
+      reason = "is a directory";
+    } else if (!file) {
+      // The system's reason, where the stream left one.
+      if (errno != 0) {
+        std::snprintf(openFailure, sizeof openFailure, "cannot open: %s", std::strerror(errno));
+        reason = openFailure;
+      } else {
+        reason = "cannot open";
+      }
+    } else if (file.tellg() < 0 || file.tellg() > largestFile) {
       reason = "file too large";
     } else {
       std::vector<uint8_t> bytes(static_cast<size_t>(file.tellg()));

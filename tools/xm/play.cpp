@@ -24,6 +24,7 @@ constexpr int32_t frameBytes = 4; // 16-bit stereo
 
 const char* const playUsage = "usage: bounzer-xm play FILE.xm|--embedded [--order N] [--seconds S] [--loop]\n";
 const char* const playHelp =
+    "\n"
     "Plays a module through the sound output with the game's own player, mixer and music stream.\n"
     "\n"
     "  FILE.xm|--embedded  an XM file, or the module the game carries\n"

@@ -2,6 +2,7 @@
 // conversion) into a 44100 Hz stereo 16-bit WAV file, block by block as it is rendered, so that memory does
 // not grow with the song. Without --seconds it renders one pass of the song: up to the first row tick that
 // plays an order and row already played.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@ constexpr int32_t blockFrames = blockFramesFor(toolRate); // rendered in the mus
 
 const char* const renderUsage = "usage: bounzer-xm render FILE.xm|--embedded OUT.wav [--seconds S] [--order N]\n";
 const char* const renderHelp =
+    "\n"
     "Renders a module through the game's own player and mixer into a 44100 Hz stereo 16-bit WAV file,\n"
     "the same samples the game would play.\n"
     "\n"
@@ -65,7 +67,7 @@ int runRender(int argc, char** argv) {
   const int64_t wanted = int64_t((timed ? span.seconds : longestPassSeconds) * toolRate + 0.5);
   WavWriter wav;
   if (!openWav(wav, out, toolRate, timed ? wanted : 0)) {
-    std::fprintf(stderr, "bounzer-xm: %s: cannot create\n", out);
+    std::fprintf(stderr, "bounzer-xm: %s: cannot create: %s\n", out, std::strerror(errno));
     freeSong(song);
     return 1;
   }
