@@ -11,6 +11,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=disk
 fail() { echo "$1"; exit 1; }
+# Waits (up to 10 s) until FILE shows a status line, that is until play is under way.
+awaitStatus() {
+  for _ in $(seq 100); do
+    grep -qE "order +[0-9]+  pattern" "$1" 2>/dev/null && return
+    sleep 0.1
+  done
+}
 
 # holds RAW WAV: the raw output holds the WAV's samples byte for byte, starting on a frame once the
 # silence before them is skipped.
@@ -54,7 +61,7 @@ out="$(grep '^order' "$work/pass.txt" | cut -d' ' -f1,2)"
 
 # q from a pipe stops a song that would loop for ever (the pipe's end only ends the keys); so does Ctrl+C
 # (SIGINT), which still lets the tool close the output and say how much was played.
-(sleep 1; printf q) | SDL_DISKAUDIOFILE="$work/q.raw" timeout 15 "$tool" play --embedded --loop \
+(awaitStatus "$work/q.txt"; printf q) | SDL_DISKAUDIOFILE="$work/q.raw" timeout 15 "$tool" play --embedded --loop \
   >"$work/q.txt" 2>/dev/null || fail "q did not stop play"
 grep -qE '^played 0:[01][0-9]\.' "$work/q.txt" || fail "after q: $(cat "$work/q.txt")"
 SDL_DISKAUDIOFILE="$work/int.raw" "$tool" play --embedded --loop </dev/null >"$work/int.txt" 2>/dev/null &
@@ -67,11 +74,11 @@ grep -qE '^played 0:[01][0-9]\.' "$work/int.txt" || fail "after Ctrl+C: $(cat "$
 # On a terminal: one status line rewritten in place, cbreak mode while playing (q needs no Enter), and the
 # terminal's settings back afterwards.
 if command -v script >/dev/null; then
-  (sleep 1; printf q) | SDL_DISKAUDIOFILE="$work/tty.raw" timeout 15 script -qfec \
+  (awaitStatus "$work/tty.txt"; printf q) | SDL_DISKAUDIOFILE="$work/tty.raw" timeout 15 script -qfec \
     "stty -a | grep -o -- '-\?icanon\|-\?echo '; '$tool' play --embedded --loop 2>/dev/null; stty -a | grep -o -- '-\?icanon\|-\?echo '" \
     /dev/null >"$work/tty.txt" || fail "play on a terminal did not stop on q"
   tr -d '\r' <"$work/tty.txt" | grep -cxE 'icanon|echo ' | grep -qx 4 || fail "terminal settings: $(cat -A "$work/tty.txt")"
-  grep -q $'\rorder   1  pattern   1  row ' "$work/tty.txt" || fail "no status line on the terminal"
+  grep -qE $'\rorder +[0-9]+  pattern +[0-9]+  row +[0-9]+  0:0' "$work/tty.txt" || fail "no status line on the terminal"
 fi
 
 set +e

@@ -1,5 +1,6 @@
 #pragma once
-// Shared parts of bounzer-xm's subcommands. Each subcommand lives in its own file and is listed in main.cpp.
+// Shared parts of bounzer-xm's subcommands (xm_tool.cpp). Each subcommand lives in its own file and is listed
+// in main.cpp.
 #include <cstdint>
 
 #include "music/music.h"
@@ -26,7 +27,8 @@ bool songHasOrder(const Song& song, const char* source, const SongSpan& span);
 // True when argv[1..] holds --help or -h.
 bool asksForHelp(int argc, char** argv);
 
-// Subcommands: argv[0] is the subcommand's name; they return the process exit status.
+// Subcommands: argv[0] is the subcommand's name; they return the process exit status. Play is a program of
+// its own, bounzer-xm-play, which bounzer-xm starts for `play`: it alone links the sound output.
 int runInfo(int argc, char** argv);
 int runRender(int argc, char** argv);
 int runPlay(int argc, char** argv);
