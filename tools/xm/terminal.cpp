@@ -12,10 +12,20 @@ volatile std::sig_atomic_t signalled = 0;
 bool terminalChanged = false;
 bool inputEnded = false;
 termios savedTerminal{};
+termios keysTerminal{};
 struct sigaction savedActions[3];
+struct sigaction savedSuspend;
 const int stopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 void onStopSignal(int) { signalled = 1; }
+
+// Ctrl+Z: the shell gets its terminal as it was while the player is suspended, and cbreak mode comes back
+// when it goes on (tcsetattr and kill may be called from a handler).
+void onSuspend(int) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  kill(getpid(), SIGSTOP);
+  tcsetattr(STDIN_FILENO, TCSANOW, &keysTerminal);
+}
 
 } // namespace
 
@@ -27,16 +37,25 @@ void openKeyboard() {
   inputEnded = false;
   // Only a terminal in the foreground: changing one from the background would stop the process.
   if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() && tcgetattr(STDIN_FILENO, &savedTerminal) == 0) {
-    termios keys = savedTerminal;
-    keys.c_lflag &= tcflag_t(~(ICANON | ECHO));
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
-    terminalChanged = tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0;
+    keysTerminal = savedTerminal;
+    keysTerminal.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    keysTerminal.c_cc[VMIN] = 1;
+    keysTerminal.c_cc[VTIME] = 0;
+    terminalChanged = tcsetattr(STDIN_FILENO, TCSANOW, &keysTerminal) == 0;
+  }
+  if (terminalChanged) {
+    struct sigaction suspend {};
+    suspend.sa_handler = onSuspend;
+    sigemptyset(&suspend.sa_mask);
+    sigaction(SIGTSTP, &suspend, &savedSuspend);
   }
 }
 
 void closeKeyboard() {
-  if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  if (terminalChanged) {
+    sigaction(SIGTSTP, &savedSuspend, nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  }
   terminalChanged = false;
   for (int i = 0; i < 3; ++i) sigaction(stopSignals[i], &savedActions[i], nullptr);
 }

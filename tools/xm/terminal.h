@@ -2,8 +2,9 @@
 // The keyboard and the stop signals for bounzer-xm play, on a POSIX terminal.
 //
 // When standard input is a terminal it is put into cbreak mode (keys arrive one at a time, unechoed; Ctrl+C
-// still interrupts) until closeKeyboard puts the settings back. Ctrl+C, a hangup and a termination request
-// raise a flag instead of ending the process, so the terminal is always restored. Main thread only.
+// still interrupts) until closeKeyboard puts the settings back; Ctrl+Z gives the shell its settings while
+// the process is suspended. Ctrl+C, a hangup and a termination request raise a flag instead of ending the
+// process, so the terminal is always restored. Main thread only.
 #include <cstdint>
 
 // Takes over standard input and the stop signals.
