@@ -105,6 +105,12 @@ void mixBlock(Song* song, float* region, int32_t frames);
 
 // The tick routine stored in the song's tickCallback: one call per tick.
 void playerTick(Song* song);
+
+// Whether the player acts on a cell's pattern effect with this parameter:
+// false for every E sub-effect, for X with a high nibble other than 1 or 2,
+// and for every number it does not know. For tools that tell what of a module
+// this player leaves out.
+bool playerKnowsEffect(uint8_t effect, uint8_t parameter);
 // Sets bpm and samplesPerTick from the song's outputRate (a bpm below 1 counts as 1).
 void setBpm(Song* song, int32_t bpm);
 

@@ -166,6 +166,39 @@ void startEffect(Channel& channel, const PatternCell& cell, const Instrument& in
 
 } // namespace
 
+bool playerKnowsEffect(uint8_t effect, uint8_t parameter)
+{
+    switch (effect) {
+    case FxArpeggio:
+    case FxPortaUp:
+    case FxPortaDown:
+    case FxTonePorta:
+    case FxVibrato:
+    case FxTonePortaVolumeSlide:
+    case FxVibratoVolumeSlide:
+    case FxTremolo:
+    case FxSetPanning:
+    case FxSampleOffset:
+    case FxVolumeSlide:
+    case FxPositionJump:
+    case FxSetVolume:
+    case FxPatternBreak:
+    case FxSetSpeed:
+    case FxSetGlobalVolume:
+    case FxGlobalVolumeSlide:
+    case FxKeyOff:
+    case FxSetEnvelopePosition:
+    case FxPanningSlide:
+    case FxMultiRetrigger:
+    case FxTremor:
+        return true;
+    case FxExtraFinePorta:
+        return parameter >> 4 == 1 || parameter >> 4 == 2;
+    default:
+        return false;
+    }
+}
+
 void processRow(Song* song)
 {
     song->nextOrder = -1;

@@ -433,6 +433,58 @@ TEST_F(Player, IgnoredEffectsChangeNothingWhileRetriggerRestarts)
     }
 }
 
+TEST(PlayerKnowsEffect, TheEffectsItPlays)
+{
+    const std::pair<uint8_t, uint8_t> known[] = {{0x00, 0x37}, {0x03, 0x00}, {0x0F, 0x7D}, {0x10, 0x40},
+                                                 {0x14, 0x00}, {0x1B, 0x12}, {0x1D, 0x21}, {0x21, 0x13},
+                                                 {0x21, 0x2F}};
+    for (auto [effect, param] : known)
+        EXPECT_TRUE(playerKnowsEffect(effect, param)) << int(effect) << " " << int(param);
+    // Every E sub-effect, the numbers between the letters, X other than X1 and X2, and beyond X.
+    const std::pair<uint8_t, uint8_t> ignored[] = {{0x0E, 0x00}, {0x0E, 0x61}, {0x0E, 0xD3}, {0x12, 0x10},
+                                                   {0x13, 0x00}, {0x1A, 0x11}, {0x21, 0x00}, {0x21, 0x35},
+                                                   {0x22, 0x01}, {0xFF, 0xFF}};
+    for (auto [effect, param] : ignored)
+        EXPECT_FALSE(playerKnowsEffect(effect, param)) << int(effect) << " " << int(param);
+}
+
+TEST_F(Player, AnEffectItDoesNotKnowPlaysLikeNoEffect)
+{
+    struct Heard {
+        int period, volume, panning, periodOffset, volumeOffset, speed, bpm, globalVolume, nextOrder, nextRow;
+        uint32_t position, stepWhole, stepFraction;
+        int left, right;
+        bool operator==(const Heard&) const = default;
+    };
+    auto play = [&](uint8_t effect, uint8_t param) {
+        t = TestSong{};
+        buildSong(t, 1, {4, 4});
+        const int number = addInstrument(t);
+        cellAt(t, 0, 0, 0) = PatternCell{49, uint8_t(number), 0x30, 0, 0};
+        cellAt(t, 0, 1, 0) = PatternCell{0, 0, 0, effect, param};
+        start();
+        runTicks(t.song, 12);
+        const Channel& c = channels[0];
+        const MixVoice& v = mixVoices[0];
+        return Heard{c.period, c.volume, c.panning, c.periodOffset, c.volumeOffset, t.song.speed, t.song.bpm,
+                     t.song.globalVolume, t.song.nextOrder, t.song.nextRow, v.positionWhole, uint32_t(v.stepWhole),
+                     v.stepFraction, v.leftTarget, v.rightTarget};
+    };
+    const Heard plain = play(0, 0);
+    int ignored = 0;
+    for (int effect = 0; effect < 256; ++effect) {
+        for (uint8_t param : {0x00, 0x11, 0x21, 0x9F, 0xF3}) {
+            if (playerKnowsEffect(uint8_t(effect), param))
+                continue;
+            ++ignored;
+            EXPECT_TRUE(play(uint8_t(effect), param) == plain) << "effect " << effect << " param " << int(param);
+        }
+    }
+    EXPECT_GT(ignored, 0);
+    // The comparison can tell: an effect the player knows changes what is heard.
+    EXPECT_FALSE(play(0x0A, 0x0F) == plain);
+}
+
 TEST_F(Player, GlobalVolumeSlideReachesTheVoiceAtTheNextRowTick)
 {
     buildSong(t, 1, {4});

@@ -75,8 +75,18 @@ mixed += pattern(2, [0x80] * 4 + [37, 1, 0x20, 4, 0x44, 0x81, 50, 0x82, 2, 0x80]
 mixed += empty_instrument()
 mixed += instrument([(0x12, delta16(sine16), 8, 32, -12), (0x10, delta16(sine16[:8]), 0, 0, 12)])
 
+# What the player leaves out: E6 three times (once in a second pattern), ED, I, X3 and an auto-vibrato
+# waveform beyond the four; a J in a pattern that no order plays does not count.
+ignored = header(2, 0, 2, 3, 1, 1, 6, 125, [0, 1])
+ignored += pattern(4, [0x83, 49, 1, 0x98, 0x0E, 0x61, 0x98, 0x0E, 0x62, 0x98, 0x12, 0x05,
+                       0x98, 0x21, 0x31, 0x98, 0x0E, 0xD2, 0x98, 0x0A, 0x01, 0x80])
+ignored += pattern(1, [0x98, 0x0E, 0x63, 0x80])
+ignored += pattern(1, [0x98, 0x13, 0x00, 0x80])
+ignored += instrument([(1, delta8(saw), 8, 16, 0)], vibrato=(5, 0, 8, 16))
+
 (HERE / "minimal.xm").write_bytes(minimal)
 (HERE / "mixed.xm").write_bytes(mixed)
+(HERE / "ignored.xm").write_bytes(ignored)
 
 # Hostile files: each is refused with the reason the loader test table names for it.
 BAD = HERE.parent / "bad"
