@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gl_context.h"
@@ -108,7 +109,8 @@ public:
         ContextUse use(gl, true);
         if (!use.ok)
             return false;
-        presentBackBuffer(presenter);
+        if (presentBackBuffer(presenter))
+            followPixelScale();
         // Present used unit 0, a program, a vertex array, blending and
         // culling of its own: set the scene's again at the next draw.
         glBindSampler(0, sampler);
@@ -175,6 +177,17 @@ public:
         return true;
     }
 
+    // The back buffer holds presenter.scale pixels for each of the game's
+    // own: whatever is sized in pixels (points, lines) grows with it, so the
+    // picture looks the same at every scale, only sharper.
+    void followPixelScale()
+    {
+        state.changed |= ChangePoint;
+        GLfloat range[2] = {1, 1};
+        glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+        glLineWidth(std::min(float(presenter.scale), range[1]));
+    }
+
 private:
     void applyFixedStages();
 };
@@ -222,7 +235,7 @@ void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, cons
     ShaderProgram* program = useShaderProgram(shaders, shaderKeyFor(state, type == PrimitivePointList));
     if (!program)
         return;
-    deriveUniforms(state, presenter.backHeight, uniforms);
+    deriveUniforms(state, presenter.backHeight, uniforms, float(presenter.scale));
     uploadUniforms(*program, uniforms);
     applyFixedStages();
     const GlTexture* texture = glTexture(state.texture);
@@ -240,7 +253,7 @@ void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, cons
 
 } // namespace
 
-GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
+GraphicsDevice* createGlDevice(SDL_Window* window, int attempt, bool windowed)
 {
     const GlAttemptPlan* plan = glAttemptPlan(attempt);
     if (!window || !plan)
@@ -252,14 +265,17 @@ GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
     device->gl.window = window;
     device->gl.handle = context;
     device->presenter.window = window;
-    device->presenter.backWidth = plan->backWidth;
-    device->presenter.backHeight = plan->backHeight;
+    device->presenter.baseWidth = plan->backWidth;
+    device->presenter.baseHeight = plan->backHeight;
+    device->presenter.followsWindow = plan->followsWindow;
     if (!device->setUp()) {
         SDL_GL_MakeCurrent(window, nullptr);
         releaseGlDevice(device);
         return nullptr;
     }
-    applyWindowPolicy(window, plan->window);
+    applyWindowPolicy(window, windowed && plan->window == GlWindowFullScreen ? GlWindowResizable : plan->window);
+    if (fitBackBufferToWindow(device->presenter))
+        device->followPixelScale();
     startPacing(device->presenter, plan->vsync);
     SDL_GL_MakeCurrent(window, nullptr);
     return device;

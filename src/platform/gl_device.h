@@ -32,19 +32,27 @@ struct SDL_Window;
 
 // Values of createGlDevice's attempt argument.
 enum GlAttempt : int {
-    GlAttemptFullScreen = 0, // accelerated context, desktop full screen, 640x480 back buffer
+    GlAttemptFullScreen = 0, // accelerated context, desktop full screen, 640x480 back buffer (or a multiple)
     GlAttemptWindowed = 1,   // context may be software, windowed 640x480, 80x60 back buffer
     GlAttemptWindowedAgain = 2,
     // For tools and tests: context may be software, the window is left as it is
-    // (no full screen), 640x480 back buffer, and present() never waits.
+    // (no full screen), 640x480 back buffer (or the multiple the window holds),
+    // and present() never waits.
     GlAttemptCapture = 3,
 };
 
 // Creates a device drawing into window, which must have been created with
-// SDL_WINDOW_OPENGL. Null when no GL 3.3 core context can be had (or, for
-// GlAttemptFullScreen, no accelerated one). The caller owns the device and
-// frees it with releaseGlDevice, never with delete.
-GraphicsDevice* createGlDevice(SDL_Window* window, int attempt);
+// SDL_WINDOW_OPENGL, and gives the window the attempt's shape; windowed: a
+// full-screen attempt opens in a resizable window instead. Null when no GL
+// 3.3 core context can be had (or, for GlAttemptFullScreen, no accelerated
+// one). The caller owns the device and frees it with releaseGlDevice, never
+// with delete.
+//
+// Where the attempt's back buffer follows the window (GlAttemptFullScreen,
+// GlAttemptCapture), the picture is drawn at the largest whole multiple of
+// 640x480 that the window holds, and whatever is sized in pixels (points,
+// lines) grows by the same factor: the picture looks the same, only sharper.
+GraphicsDevice* createGlDevice(SDL_Window* window, int attempt, bool windowed = false);
 
 // Frees the device, its textures and its context; accepts null. Call it once
 // the drawing thread has stopped using the device.
