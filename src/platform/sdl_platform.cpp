@@ -9,7 +9,26 @@
 #include "platform/gl_device.h"
 #include "platform/gl_window.h"
 #include "platform/sdl_audio.h"
+#include "platform/window_icon.h"
 #include "render/graphics_device.h"
+
+namespace {
+
+constexpr int iconSize = 64; // pixels a side; window managers scale it as they need
+
+// The game's own icon on its window, for the task bar and the window's frame.
+void giveWindowIcon(SDL_Window* window)
+{
+    std::vector<uint8_t> pixels = drawWindowIcon(iconSize);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), iconSize, iconSize, 32, iconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+} // namespace
 
 SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
 
@@ -59,6 +78,8 @@ WindowResult SdlPlatform::createWindow()
         lastError = SDL_GetError();
         return WindowFailed;
     }
+    if (mode == SdlWindowShown)
+        giveWindowIcon(window);
     return WindowCreated;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # F11 and Alt+Enter switch the game between full screen and a resizable
 # window, without a window manager and with one (evilwm); --window starts in a
-# window. The window takes the sizes expected, and the picture keeps its 4:3
+# window. The window takes the sizes expected (and carries the game's icon),
+# and the picture keeps its 4:3
 # in every shape of window, with black bars where the window is wider or
 # taller. The keys never reach the game: play goes on through Alt+Enter.
 #
@@ -103,9 +104,12 @@ inPlay() {
   [ "$green" -gt 50 ] || fail "no score line: the game left play ($green green pixels)"
 }
 
-# 1. Full screen by default; Enter from the title starts play.
+# 1. Full screen by default, with the game's own 64x64 icon on the window;
+# Enter from the title starts play.
 start
 awaitSize 1920 1080
+icon=$(xprop -id "$window" -notype 32c _NET_WM_ICON)
+[[ "$icon" == "_NET_WM_ICON = 64, 64, "* ]] || fail "the window has no 64x64 icon: ${icon:0:60}"
 xdotool key --window "$window" Return
 sleep 1
 expectPicture
