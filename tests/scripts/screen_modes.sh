@@ -2,9 +2,9 @@
 # F11 and Alt+Enter switch the game between full screen and a resizable
 # window, without a window manager and with one (evilwm); --window starts in a
 # window. The window takes the sizes expected (and carries the game's icon),
-# and the picture keeps its 4:3
-# in every shape of window, with black bars where the window is wider or
-# taller. The keys never reach the game: play goes on through Alt+Enter.
+# and the picture keeps its 4:3 in every shape of window, with black bars
+# where the window is wider or taller. The keys never reach the game: play
+# goes on through Alt+Enter.
 #
 # Runs on displays of its own, 1920x1080: wider than 4:3, and holding the
 # picture twice over in both directions.
