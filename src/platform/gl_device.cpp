@@ -91,6 +91,9 @@ public:
         ContextUse use(gl, true);
         if (!use.ok)
             return;
+        // Whatever start-up left, once the first picture is out.
+        if (presentedOnce)
+            warmUp(false);
         float c[4];
         colourFromArgb(colour, c);
         glClearColor(c[0], c[1], c[2], 1.0f);
@@ -112,6 +115,7 @@ public:
             return false;
         if (presentBackBuffer(presenter))
             followPixelScale();
+        presentedOnce = true;
         // Present used unit 0, a program, a vertex array, blending and
         // culling of its own: set the scene's again at the next draw.
         glBindSampler(0, sampler);
@@ -119,7 +123,6 @@ public:
         stream.boundArray = -1;
         forgetCurrentProgram(shaders);
         state.changed |= ChangeBlend | ChangeCull;
-        warmUp(false); // whatever start-up left, once the first picture is out
         return true;
     }
 
@@ -179,12 +182,13 @@ public:
     // draw in a new set of stages, have run before the game draws with them.
     // At start-up (on a thread of its own, while start-up goes on): the
     // present program and the first frame's variants, then the others until
-    // the drawing thread wants the context; the rest right after the first
-    // present.
+    // the drawing thread wants the context; the rest as the second frame
+    // begins, once the first picture is out.
     void warmUp(bool startUp);
     void warmVariant(const DrawVariant& v, GlTexture* const stand[2]);
     void warmPresent();
     uint32_t warmedVariants = 0; // gameDrawVariants[0 .. warmedVariants) are built
+    bool presentedOnce = false;
 
     // The back buffer holds presenter.scale pixels for each of the game's
     // own: whatever is sized in pixels (points, lines) grows with it, so the
@@ -224,8 +228,11 @@ void GlDevice::warmUp(bool startUp)
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     boundTexture = 0;
-    // The real draws set their own stages again.
-    state.changed |= ChangeBlend | ChangeCull | ChangeSampler;
+    // The real draws set their own stages again. (At start-up the state is
+    // the caller's, who may be setting it meanwhile; every stage is still
+    // marked changed from the device's creation then.)
+    if (!startUp)
+        state.changed |= ChangeBlend | ChangeCull | ChangeSampler;
 }
 
 void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])

@@ -5,16 +5,18 @@
 // swaps, and, where swapping does not wait for the display (no vsync, as under
 // Xvfb), sleeps out the rest of a 1/60 s frame. All drawing reproduces the
 // fixed-function meaning documented in render/graphics_device.h with generated
-// shaders, one small program per combination of states actually used,
-// compiled the first time that combination is drawn.
+// shaders, one small program per combination of states, all of those the game
+// uses built at start-up.
 //
-// Threads: the context is created on the calling thread and released from it
-// before createGlDevice returns. Each operation binds the context to the
-// calling thread when needed. The first thread that draws (clear, beginScene,
-// drawPrimitiveUp, present or readBackBuffer) becomes the drawing thread and
-// keeps the context; from then on only that thread may use the device.
-// Texture operations on any thread before that (start-up) release the context
-// again when they are done. State setters never touch GL.
+// Threads: the context is created on the calling thread and handed, before
+// createGlDevice returns, to a thread of the device's that prepares the
+// shaders while start-up goes on (see gl_variants.h); the first operation that
+// needs the context waits for it. The first thread that draws (clear,
+// beginScene, drawPrimitiveUp, present or readBackBuffer) becomes the drawing
+// thread and keeps the context; from then on only that thread may use the
+// device. Textures are made and written without the context (they go to GL
+// when first drawn), and state setters never touch GL, so start-up needs the
+// context on no thread of its own.
 //
 // The device is put together from pieces with one job each (context, state
 // to shader key and uniforms, shaders, vertex stream, textures, present,
