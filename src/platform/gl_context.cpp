@@ -25,7 +25,6 @@ SDL_GLContext createGlContext(SDL_Window* window, bool accelerated)
 
 void startWarmUp(GlContext& gl, std::function<void()> work)
 {
-    gl.wanted = false;
     try {
         gl.warmingRuns = true;
         gl.warming = std::thread([&gl, work] {
@@ -52,10 +51,8 @@ void awaitWarmUp(GlContext& gl)
     if (!gl.warmingRuns.load())
         return;
     std::lock_guard<std::mutex> lock(gl.warmingLock);
-    if (gl.warming.joinable()) {
-        gl.wanted = true;
+    if (gl.warming.joinable())
         gl.warming.join();
-    }
     gl.warmingRuns = false;
 }
 

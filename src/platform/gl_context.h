@@ -26,14 +26,12 @@ struct GlContext {
     // (see startWarmUp); the first use of the context waits for it.
     std::thread warming;
     std::atomic<bool> warmingRuns{false};
-    std::atomic<bool> wanted{false}; // a use waits: warming stops at its next step
     std::mutex warmingLock;
 };
 
 // Runs work on a thread of its own with the context current there, while
 // the calling thread goes on without it. The first ContextUse afterwards
-// raises wanted (work may stop early at a point of its choosing) and waits
-// for the thread to end. Without a thread to be had, work runs at once.
+// waits for the thread to end. Without a thread to be had, work runs at once.
 void startWarmUp(GlContext& gl, std::function<void()> work);
 
 // A GL 3.3 core context on window (created with SDL_WINDOW_OPENGL), double

@@ -181,9 +181,8 @@ public:
     // that the driver's compilers, which may only run at a program's first
     // draw in a new set of stages, have run before the game draws with them.
     // At start-up (on a thread of its own, while start-up goes on): the
-    // present program and the first frame's variants, then the others until
-    // the drawing thread wants the context; the rest as the second frame
-    // begins, once the first picture is out.
+    // present program and the first frame's variants; the others as the
+    // second frame begins, once the first picture is out.
     void warmUp(bool startUp);
     void warmVariant(const DrawVariant& v, GlTexture* const stand[2]);
     void warmPresent();
@@ -216,11 +215,10 @@ void GlDevice::warmUp(bool startUp)
     GlTexture* const stand[2] = {newGlTexture(1, 1, TextureR5G6B5), newGlTexture(1, 1, TextureA1R5G5B5)};
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
-    for (; warmedVariants < gameDrawVariantCount; ++warmedVariants) {
-        if (startUp && warmedVariants >= firstFrameVariantCount && gl.wanted.load())
-            break;
+    // Start-up waits for no more than the first frame needs.
+    const uint32_t end = startUp ? firstFrameVariantCount : gameDrawVariantCount;
+    for (; warmedVariants < end; ++warmedVariants)
         warmVariant(gameDrawVariants[warmedVariants], stand);
-    }
     glDisable(GL_SCISSOR_TEST);
     for (GlTexture* t : stand) {
         deleteGlTextureName(*t);
