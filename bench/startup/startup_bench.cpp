@@ -2,7 +2,8 @@
 // synthesised, module loaded, music ring pre-filled, scene built, one frame
 // drawn and presented, through bounzer-capture) against a bare SDL + OpenGL
 // program that opens the same window and presents one frame, and against the
-// same program drawing one triangle, the floor for any picture at all. Each
+// same program drawing one triangle, the floor for any picture at all, which
+// the game is held to. Each
 // program writes a line to its standard output once its frame is presented
 // (the capture's trace line); the time from spawning the process to reading
 // that line is what counts, so no program's teardown is measured. They run
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     std::printf("  game (bounzer-capture --frames 1):  %8.1f ms\n", g);
     std::printf("  bare SDL + OpenGL window, cleared:  %8.1f ms\n", b);
     std::printf("  the same with one shaded triangle:  %8.1f ms\n", t);
-    std::printf("  game / bare: %.2f (goal: at most 1.2); triangle / bare: %.2f\n", g / b, t / b);
+    std::printf("  game / triangle: %.2f (goal: at most 1.1); game / bare: %.2f; triangle / bare: %.2f\n", g / t,
+                g / b, t / b);
     return 0;
 }

@@ -42,7 +42,8 @@ constexpr auto mainViewImage = menuLine("VIEW 1");
 constexpr auto mainOptionsImage = menuLine("OPTIONS");
 constexpr auto mainQuitImage = menuLine("BYE");
 
-constexpr auto optionsPlayersImage = menuLine("3 PLAYERS");
+// The digit comes first, so the word after it has to read right for 1, 2 and 3.
+constexpr auto optionsPlayersImage = menuLine("3 PLAYING");
 constexpr auto optionsPlayer1Image = menuLine("PLAYER 1 ^");
 constexpr auto optionsPlayer2Image = menuLine("PLAYER 2 @");
 constexpr auto optionsPlayer3Image = menuLine("PLAYER 3 #");
@@ -72,6 +73,8 @@ constexpr const char* goodbyeLines[] = {
     "PLAYING",
     "BOUNZER!",
     "",
+    "ESC: QUIT NOW", // the text runs for about 97 s
+    "",
     "HOW TO PLAY",
     "",
     "KEEP THE BALL",
@@ -81,8 +84,7 @@ constexpr const char* goodbyeLines[] = {
     "A HIT SCORES,",
     "A MISS COSTS",
     "ONE POINT.",
-    "MISS WITH NO",
-    "POINTS LEFT",
+    "MISS AT ZERO",
     "AND IT IS OVER!",
     "",
     "CATCH THE",
@@ -101,9 +103,8 @@ constexpr const char* goodbyeLines[] = {
     "ESC: BACK",
     "1-4: VIEW",
     "",
-    "UP TO THREE",
-    "PLAYERS SHARE",
-    "THE SIX WALLS.",
+    "1-3 PLAYERS",
+    "SHARE SIX WALLS.",
     "",
     "WHO MADE WHAT",
     "",

@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 
+#include <system_error>
+
 SDL_GLContext createGlContext(SDL_Window* window, bool accelerated)
 {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -21,8 +23,44 @@ SDL_GLContext createGlContext(SDL_Window* window, bool accelerated)
     return context;
 }
 
+void startWarmUp(GlContext& gl, std::function<void()> work)
+{
+    try {
+        gl.warmingRuns = true;
+        gl.warming = std::thread([&gl, work] {
+            if (SDL_GL_MakeCurrent(gl.window, gl.handle) == 0) {
+                work();
+                SDL_GL_MakeCurrent(gl.window, nullptr);
+            }
+            SDL_TLSCleanup(); // SDL's records of this thread, which it did not start
+        });
+    } catch (const std::system_error&) {
+        gl.warmingRuns = false;
+        if (SDL_GL_MakeCurrent(gl.window, gl.handle) == 0) {
+            work();
+            SDL_GL_MakeCurrent(gl.window, nullptr);
+        }
+    }
+}
+
+namespace {
+
+// Waits for the warm-up thread, if one still holds the context.
+void awaitWarmUp(GlContext& gl)
+{
+    if (!gl.warmingRuns.load())
+        return;
+    std::lock_guard<std::mutex> lock(gl.warmingLock);
+    if (gl.warming.joinable())
+        gl.warming.join();
+    gl.warmingRuns = false;
+}
+
+} // namespace
+
 void deleteGlContext(GlContext& gl)
 {
+    awaitWarmUp(gl);
     // A context still current on the drawing thread is only marked for deletion.
     if (gl.drawingThreadKnown && gl.drawingThread == std::this_thread::get_id())
         SDL_GL_MakeCurrent(gl.window, nullptr);
@@ -32,6 +70,7 @@ void deleteGlContext(GlContext& gl)
 
 ContextUse::ContextUse(GlContext& gl, bool claim) : gl(gl)
 {
+    awaitWarmUp(gl);
     std::thread::id self = std::this_thread::get_id();
     if (gl.drawingThreadKnown && self == gl.drawingThread) {
         // The drawing thread may have made another context current in between.

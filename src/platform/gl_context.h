@@ -11,6 +11,9 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 struct GlContext {
@@ -18,7 +21,18 @@ struct GlContext {
     SDL_GLContext handle = nullptr;
     bool drawingThreadKnown = false;
     std::thread::id drawingThread;
+
+    // A thread that holds the context during start-up to prepare the device
+    // (see startWarmUp); the first use of the context waits for it.
+    std::thread warming;
+    std::atomic<bool> warmingRuns{false};
+    std::mutex warmingLock;
 };
+
+// Runs work on a thread of its own with the context current there, while
+// the calling thread goes on without it. The first ContextUse afterwards
+// waits for the thread to end. Without a thread to be had, work runs at once.
+void startWarmUp(GlContext& gl, std::function<void()> work);
 
 // A GL 3.3 core context on window (created with SDL_WINDOW_OPENGL), double
 // buffered, current on the calling thread when it returns; accelerated: a

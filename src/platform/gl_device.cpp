@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/gl_context.h"
@@ -10,6 +11,7 @@
 #include "platform/gl_shaders.h"
 #include "platform/gl_state_key.h"
 #include "platform/gl_textures.h"
+#include "platform/gl_variants.h"
 #include "platform/gl_vertex_stream.h"
 #include "platform/gl_window.h"
 
@@ -89,6 +91,9 @@ public:
         ContextUse use(gl, true);
         if (!use.ok)
             return;
+        // Whatever start-up left, once the first picture is out.
+        if (presentedOnce)
+            warmUp(false);
         float c[4];
         colourFromArgb(colour, c);
         glClearColor(c[0], c[1], c[2], 1.0f);
@@ -108,7 +113,9 @@ public:
         ContextUse use(gl, true);
         if (!use.ok)
             return false;
-        presentBackBuffer(presenter);
+        if (presentBackBuffer(presenter))
+            followPixelScale();
+        presentedOnce = true;
         // Present used unit 0, a program, a vertex array, blending and
         // culling of its own: set the scene's again at the next draw.
         glBindSampler(0, sampler);
@@ -131,14 +138,13 @@ public:
     void setTexture(Texture* handle) override { setStateTexture(state, handle); }
     void setVertexFormat(VertexFormat value) override { setStateVertexFormat(state, value); }
 
+    // Textures are made and written without the context: they go to GL when
+    // the drawing thread first binds them.
     Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
     {
         if (!textureAcceptable(width, height, format))
             return nullptr;
-        ContextUse use(gl, false);
-        if (!use.ok)
-            return nullptr;
-        textures.emplace_back(createGlTexture(width, height, format, boundTexture));
+        textures.emplace_back(newGlTexture(width, height, format));
         return reinterpret_cast<Texture*>(textures.back().get());
     }
 
@@ -154,13 +160,8 @@ public:
 
     void unlockTexture(Texture* handle) override
     {
-        GlTexture* t = glTexture(handle);
-        if (!t)
-            return;
-        ContextUse use(gl, false);
-        if (!use.ok)
-            return;
-        refreshGlTexture(*t, boundTexture);
+        if (GlTexture* t = glTexture(handle))
+            t->stale = true;
     }
 
     void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
@@ -175,9 +176,114 @@ public:
         return true;
     }
 
+    // Builds the programs of the game's variants (gl_variants.h) and draws
+    // each once in its fixed stages (degenerate, scissored to one pixel), so
+    // that the driver's compilers, which may only run at a program's first
+    // draw in a new set of stages, have run before the game draws with them.
+    // At start-up (on a thread of its own, while start-up goes on): the
+    // present program and the first frame's variants; the others as the
+    // second frame begins, once the first picture is out.
+    void warmUp(bool startUp);
+    void warmVariant(const DrawVariant& v, GlTexture* const stand[2]);
+    void warmPresent();
+    uint32_t warmedVariants = 0; // gameDrawVariants[0 .. warmedVariants) are built
+    bool presentedOnce = false;
+
+    // The back buffer holds presenter.scale pixels for each of the game's
+    // own: whatever is sized in pixels (points, lines) grows with it, so the
+    // picture looks the same at every scale, only sharper.
+    void followPixelScale()
+    {
+        state.changed |= ChangePoint;
+        GLfloat range[2] = {1, 1};
+        glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+        glLineWidth(std::min(float(presenter.scale), range[1]));
+    }
+
 private:
     void applyFixedStages();
 };
+
+void GlDevice::warmUp(bool startUp)
+{
+    if (warmedVariants >= gameDrawVariantCount)
+        return;
+    if (startUp)
+        warmPresent();
+    // One texel of each format stands in for the game's textures: the code
+    // depends on the format, not on the size or the texels.
+    GlTexture* const stand[2] = {newGlTexture(1, 1, TextureR5G6B5), newGlTexture(1, 1, TextureA1R5G5B5)};
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    // Start-up waits for no more than the first frame needs.
+    const uint32_t end = startUp ? firstFrameVariantCount : gameDrawVariantCount;
+    for (; warmedVariants < end; ++warmedVariants)
+        warmVariant(gameDrawVariants[warmedVariants], stand);
+    glDisable(GL_SCISSOR_TEST);
+    for (GlTexture* t : stand) {
+        deleteGlTextureName(*t);
+        delete t;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    boundTexture = 0;
+    // The real draws set their own stages again. (At start-up the state is
+    // the caller's, who may be setting it meanwhile; every stage is still
+    // marked changed from the device's creation then.)
+    if (!startUp)
+        state.changed |= ChangeBlend | ChangeCull | ChangeSampler;
+}
+
+void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])
+{
+    const ShaderKey key = keyFromBits(v.keyBits);
+    if (!useShaderProgram(shaders, key))
+        return;
+    if (v.blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(blendFactor(v.sourceBlend), blendFactor(v.destBlend));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (v.textureFormat == TextureR5G6B5 || v.textureFormat == TextureA1R5G5B5)
+        bindGlTexture(*stand[v.textureFormat]);
+    else
+        glBindTexture(GL_TEXTURE_2D, 0);
+    FixedStages stages{};
+    stages.magFilter = v.magFilter;
+    stages.minFilter = v.minFilter;
+    stages.wrapU = v.wrapU;
+    stages.wrapV = v.wrapV;
+    applySamplerStages(sampler, stages);
+    const uint32_t layout = (key.normals ? 1u : 0u) + (key.texCoords ? 2u : 0u);
+    const uint32_t count = v.primitive == VariantPoints ? 1 : v.primitive == VariantLines ? 2 : 3;
+    const float zeros[3 * 8] = {};
+    bindVertexLayout(stream, layout);
+    GLint first = 0;
+    if (streamVertices(stream, layout, zeros, count, vertexLayouts[layout].size, first))
+        glDrawArrays(v.primitive == VariantPoints  ? GL_POINTS
+                     : v.primitive == VariantLines ? GL_LINES
+                                                   : GL_TRIANGLE_STRIP,
+                     first, GLsizei(count));
+}
+
+void GlDevice::warmPresent()
+{
+    // One pixel of the window, which the first present clears.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glUseProgram(presenter.program);
+    glBindSampler(0, presenter.sampler);
+    glBindTexture(GL_TEXTURE_2D, presenter.colourBuffer);
+    glBindVertexArray(presenter.array);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+    glBindSampler(0, sampler);
+    glBindFramebuffer(GL_FRAMEBUFFER, presenter.framebuffer);
+    forgetCurrentProgram(shaders);
+    stream.boundArray = -1;
+}
 
 void GlDevice::applyFixedStages()
 {
@@ -222,14 +328,16 @@ void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, cons
     ShaderProgram* program = useShaderProgram(shaders, shaderKeyFor(state, type == PrimitivePointList));
     if (!program)
         return;
-    deriveUniforms(state, presenter.backHeight, uniforms);
+    deriveUniforms(state, presenter.backHeight, uniforms, float(presenter.scale));
     uploadUniforms(*program, uniforms);
     applyFixedStages();
-    const GlTexture* texture = glTexture(state.texture);
-    GLuint name = texture ? texture->name : 0;
-    if (name != boundTexture) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        boundTexture = name;
+    GlTexture* texture = glTexture(const_cast<Texture*>(state.texture));
+    if (texture && (texture->stale || texture->name != boundTexture)) {
+        bindGlTexture(*texture);
+        boundTexture = texture->name;
+    } else if (!texture && boundTexture != 0) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        boundTexture = 0;
     }
     bindVertexLayout(stream, state.layout);
     GLint first = 0;
@@ -240,7 +348,7 @@ void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, cons
 
 } // namespace
 
-GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
+GraphicsDevice* createGlDevice(SDL_Window* window, int attempt, bool windowed)
 {
     const GlAttemptPlan* plan = glAttemptPlan(attempt);
     if (!window || !plan)
@@ -252,16 +360,21 @@ GraphicsDevice* createGlDevice(SDL_Window* window, int attempt)
     device->gl.window = window;
     device->gl.handle = context;
     device->presenter.window = window;
-    device->presenter.backWidth = plan->backWidth;
-    device->presenter.backHeight = plan->backHeight;
+    device->presenter.baseWidth = plan->backWidth;
+    device->presenter.baseHeight = plan->backHeight;
+    device->presenter.followsWindow = plan->followsWindow;
     if (!device->setUp()) {
         SDL_GL_MakeCurrent(window, nullptr);
         releaseGlDevice(device);
         return nullptr;
     }
-    applyWindowPolicy(window, plan->window);
+    applyWindowPolicy(window, windowed && plan->window == GlWindowFullScreen ? GlWindowResizable : plan->window);
+    if (fitBackBufferToWindow(device->presenter))
+        device->followPixelScale();
     startPacing(device->presenter, plan->vsync);
     SDL_GL_MakeCurrent(window, nullptr);
+    // Start-up goes on (textures, music) while the device prepares.
+    startWarmUp(device->gl, [device] { device->warmUp(true); });
     return device;
 }
 

@@ -25,13 +25,22 @@ void pace(GlPresenter& presenter, std::chrono::steady_clock::time_point now)
     }
 }
 
+// (Re)allocates the colour buffer at the base size times scale; the texture
+// is left bound.
+void allocateColourBuffer(GlPresenter& p)
+{
+    p.backWidth = p.baseWidth * p.scale;
+    p.backHeight = p.baseHeight * p.scale;
+    glBindTexture(GL_TEXTURE_2D, p.colourBuffer);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.backWidth, p.backHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+}
+
 } // namespace
 
 bool createBackBuffer(GlPresenter& p)
 {
     glGenTextures(1, &p.colourBuffer);
-    glBindTexture(GL_TEXTURE_2D, p.colourBuffer);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.backWidth, p.backHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    allocateColourBuffer(p);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -41,6 +50,24 @@ bool createBackBuffer(GlPresenter& p)
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.colourBuffer, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return false;
+    glViewport(0, 0, p.backWidth, p.backHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+bool fitBackBufferToWindow(GlPresenter& p)
+{
+    if (!p.followsWindow)
+        return false;
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(p.window, &windowWidth, &windowHeight);
+    const int scale = backBufferScale(windowWidth, windowHeight, p.baseWidth, p.baseHeight);
+    if (scale == p.scale)
+        return false;
+    p.scale = scale;
+    allocateColourBuffer(p);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
     glViewport(0, 0, p.backWidth, p.backHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -70,7 +97,7 @@ void startPacing(GlPresenter& p, bool vsync)
     p.lastPresent = std::chrono::steady_clock::now();
 }
 
-void presentBackBuffer(GlPresenter& p)
+bool presentBackBuffer(GlPresenter& p)
 {
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(p.window, &windowWidth, &windowHeight);
@@ -109,6 +136,9 @@ void presentBackBuffer(GlPresenter& p)
     }
     if (p.pacing)
         pace(p, now);
+    // The window may have changed size since (full screen, or a window
+    // resized): the next frame is drawn at the size it now holds.
+    return fitBackBufferToWindow(p);
 }
 
 void readBackPixels(const GlPresenter& p, std::vector<uint8_t>& rgba, int& width, int& height)

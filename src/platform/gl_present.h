@@ -17,6 +17,10 @@ struct SDL_Window;
 
 struct GlPresenter {
     SDL_Window* window = nullptr;
+    int baseWidth = 640;  // the picture's size in the game's own pixels
+    int baseHeight = 480;
+    bool followsWindow = false; // grow the back buffer by whole factors with the window
+    int scale = 1;        // back buffer = base size x scale
     int backWidth = 640;
     int backHeight = 480;
     GLuint framebuffer = 0, colourBuffer = 0;
@@ -28,9 +32,15 @@ struct GlPresenter {
     std::chrono::steady_clock::time_point lastPresent;
 };
 
-// Makes the back buffer, cleared to black and bound for drawing with the
-// viewport over it. False when the framebuffer is incomplete.
+// Makes the back buffer at the base size times scale, cleared to black and
+// bound for drawing with the viewport over it. False when the framebuffer is
+// incomplete.
 bool createBackBuffer(GlPresenter& presenter);
+
+// When the back buffer follows the window: sizes it to the largest whole
+// factor of the base size that the window holds (backBufferScale), cleared to
+// black and bound for drawing. True when the factor changed. Between frames only.
+bool fitBackBufferToWindow(GlPresenter& presenter);
 
 // Makes what draws the picture into the window; false when it fails.
 bool createPresentDrawing(GlPresenter& presenter);
@@ -39,10 +49,11 @@ bool createPresentDrawing(GlPresenter& presenter);
 // the start, else watch the first swaps. Without vsync Present never waits.
 void startPacing(GlPresenter& presenter, bool vsync);
 
-// Shows the back buffer, then binds it for drawing again. Leaves the bound
-// texture, sampler, program and vertex array and blending and culling
-// changed; the caller sets its own again before drawing.
-void presentBackBuffer(GlPresenter& presenter);
+// Shows the back buffer, then binds it for drawing again, resized to the
+// window if it follows it (see fitBackBufferToWindow; true when resized).
+// Leaves the bound texture, sampler, program and vertex array and blending
+// and culling changed; the caller sets its own again before drawing.
+bool presentBackBuffer(GlPresenter& presenter);
 
 // The back buffer as it stands, 4 bytes per pixel, top row first, alpha 255.
 void readBackPixels(const GlPresenter& presenter, std::vector<uint8_t>& rgba, int& width, int& height);

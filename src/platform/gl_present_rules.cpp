@@ -24,6 +24,21 @@ PictureArea fitPicture(int windowWidth, int windowHeight, int backWidth, int bac
     return area;
 }
 
+int backBufferScale(int windowWidth, int windowHeight, int baseWidth, int baseHeight)
+{
+    if (baseWidth <= 0 || baseHeight <= 0)
+        return 1;
+    return std::max(1, std::min(windowWidth / baseWidth, windowHeight / baseHeight));
+}
+
+int windowScale(int desktopWidth, int desktopHeight, int baseWidth, int baseHeight)
+{
+    if (baseWidth <= 0 || baseHeight <= 0)
+        return 1;
+    // k fits when k * base <= 0.9 * desktop, in whole numbers.
+    return std::max(1, std::min(desktopWidth * 9 / (baseWidth * 10), desktopHeight * 9 / (baseHeight * 10)));
+}
+
 bool watchSwap(SwapWatch& watch, float msSincePrevious, bool& needsPacing)
 {
     if (watch.swaps > 0 && watch.swaps <= swapSamples)

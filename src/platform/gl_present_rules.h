@@ -13,6 +13,17 @@ struct PictureArea {
 // centred; the rest of the window stays black.
 PictureArea fitPicture(int windowWidth, int windowHeight, int backWidth, int backHeight);
 
+// The whole factor the back buffer's base size (640x480) is drawn at in a
+// window of this size: the largest at which it still fits, at least 1. The
+// picture is then drawn with every pixel sharp and only the remainder scaled.
+int backBufferScale(int windowWidth, int windowHeight, int baseWidth, int baseHeight);
+
+// The whole factor of the base size for a new window on a desktop whose
+// usable area is this size: the largest at which the window takes at most
+// nine tenths of it each way, leaving room for its frame and the desktop's
+// panels; at least 1.
+int windowScale(int desktopWidth, int desktopHeight, int baseWidth, int baseHeight);
+
 // How many intervals between the first swaps decide whether swapping waits.
 constexpr int swapSamples = 31;
 

@@ -1,5 +1,5 @@
 // The GL device's shader programs: one small program per ShaderKey in use,
-// compiled from the generated text the first time that key is drawn, and the
+// compiled from the generated text the first time that key is used, and the
 // upload of the uniforms each program has not yet received. Needs a current
 // GL 3.3 context.
 #pragma once

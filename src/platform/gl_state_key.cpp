@@ -84,16 +84,18 @@ void deriveLighting(const DeviceState& state, UniformValues& values)
     values.power = material.power;
 }
 
-void derivePoint(const DeviceState& state, int backHeight, UniformValues& values)
+void derivePoint(const DeviceState& state, int backHeight, float pixelScale, UniformValues& values)
 {
     const uint32_t* rs = state.renderStates;
     float size = bitsFloat(rs[RenderPointSize]);
-    values.pointSize = rs[RenderPointScaleEnable] ? size * float(backHeight) : size;
+    // A scaled size is relative to the viewport's height, which already holds
+    // pixelScale times the pixels.
+    values.pointSize = rs[RenderPointScaleEnable] ? size * float(backHeight) : size * pixelScale;
     values.pointScale[0] = bitsFloat(rs[RenderPointScaleA]);
     values.pointScale[1] = bitsFloat(rs[RenderPointScaleB]);
     values.pointScale[2] = bitsFloat(rs[RenderPointScaleC]);
-    values.pointLimits[0] = pointSizeMin;
-    values.pointLimits[1] = bitsFloat(rs[RenderPointSizeMax]);
+    values.pointLimits[0] = pointSizeMin * pixelScale;
+    values.pointLimits[1] = bitsFloat(rs[RenderPointSizeMax]) * pixelScale;
 }
 
 } // namespace
@@ -293,7 +295,7 @@ ShaderKey shaderKeyFor(const DeviceState& state, bool points)
     return key;
 }
 
-void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values)
+void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values, float pixelScale)
 {
     uint32_t changed = state.changed & ChangeUniforms;
     if (!changed)
@@ -315,7 +317,7 @@ void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values)
         values.texRowV[2] = m._32;
     }
     if (changed & ChangePoint)
-        derivePoint(state, backHeight, values);
+        derivePoint(state, backHeight, pixelScale, values);
     if (changed & ChangeFactor)
         colourFromArgb(state.renderStates[RenderTextureFactor], values.factor);
     for (uint32_t group = 0; group < GroupCount; ++group)

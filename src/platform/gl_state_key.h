@@ -152,8 +152,11 @@ struct UniformValues {
 
 // Derives the groups whose ChangeTransform .. ChangeFactor bits are set in
 // state.changed, raises their versions and clears those bits. backHeight is
-// the back buffer's height in pixels (point sizes are relative to it).
-void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values);
+// the back buffer's height in pixels (point sizes are relative to it);
+// pixelScale is how many of its pixels make one of the picture's own (a back
+// buffer drawn at twice the base size: 2), by which point sizes given in
+// pixels and their limits grow.
+void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values, float pixelScale = 1.0f);
 
 // The fixed stages, named by what they do rather than by any API's constants.
 enum FaceCull : uint32_t { FaceCullNone, FaceCullBack, FaceCullFront };

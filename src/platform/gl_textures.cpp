@@ -23,26 +23,28 @@ bool textureAcceptable(int32_t width, int32_t height, TextureFormat format)
     return format == TextureR5G6B5 || format == TextureA1R5G5B5;
 }
 
-GlTexture* createGlTexture(int32_t width, int32_t height, TextureFormat format, GLuint restoreBinding)
+GlTexture* newGlTexture(int32_t width, int32_t height, TextureFormat format)
 {
     auto* t = new GlTexture;
     t->width = width;
     t->height = height;
     t->format = format;
     t->texels.assign(size_t(width) * size_t(height), 0);
-    glGenTextures(1, &t->name);
-    glBindTexture(GL_TEXTURE_2D, t->name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    upload(*t, true);
-    glBindTexture(GL_TEXTURE_2D, restoreBinding);
     return t;
 }
 
-void refreshGlTexture(const GlTexture& texture, GLuint restoreBinding)
+void bindGlTexture(GlTexture& t)
 {
-    glBindTexture(GL_TEXTURE_2D, texture.name);
-    upload(texture, false);
-    glBindTexture(GL_TEXTURE_2D, restoreBinding);
+    const bool fresh = t.name == 0;
+    if (fresh)
+        glGenTextures(1, &t.name);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    if (fresh)
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (t.stale) {
+        upload(t, fresh);
+        t.stale = false;
+    }
 }
 
 void deleteGlTextureName(GlTexture& texture)

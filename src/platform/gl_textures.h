@@ -1,7 +1,9 @@
 // The GL device's textures: 16-bit texels kept in memory as the caller writes
-// them (lockTexture hands out that memory) and sent to GL when unlocked, and
-// the sampler that carries stage 0's addressing and filtering. Context
-// current for everything but the lookup.
+// them (lockTexture hands out that memory) and sent to GL by the thread that
+// draws, when it first binds them after a change; and the sampler that
+// carries stage 0's addressing and filtering. Making and writing a texture
+// needs no context, so start-up never takes the context from the thread that
+// will draw; sending one and the sampler need it current.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -12,26 +14,26 @@
 #include "platform/gl_state_key.h"
 
 struct GlTexture {
-    GLuint name = 0;
+    GLuint name = 0; // 0 until first sent
     int32_t width = 0;
     int32_t height = 0;
     TextureFormat format = TextureR5G6B5;
     std::vector<uint16_t> texels; // the top level as the caller writes it, row after row
+    bool stale = true;            // texels written since they were last sent
 };
 
 inline GlTexture* glTexture(Texture* texture) { return reinterpret_cast<GlTexture*>(texture); }
 inline const GlTexture* glTexture(const Texture* texture) { return reinterpret_cast<const GlTexture*>(texture); }
 
-// Whether createGlTexture takes these dimensions and format; checked before
-// the context is touched.
+// Whether newGlTexture takes these dimensions and format.
 bool textureAcceptable(int32_t width, int32_t height, TextureFormat format);
 
-// A new texture of zero texels, sent to GL; texture unit 0 is left bound to
-// restoreBinding. The caller owns it.
-GlTexture* createGlTexture(int32_t width, int32_t height, TextureFormat format, GLuint restoreBinding);
+// A new texture of zero texels, in memory only; the caller owns it.
+GlTexture* newGlTexture(int32_t width, int32_t height, TextureFormat format);
 
-// Sends the texels to GL again; unit 0 is left bound to restoreBinding.
-void refreshGlTexture(const GlTexture& texture, GLuint restoreBinding);
+// Binds the texture to unit 0, first sending its texels when they are stale
+// (and making its GL name the first time).
+void bindGlTexture(GlTexture& texture);
 
 // Frees the GL side of the texture; the record stays with its owner.
 void deleteGlTextureName(GlTexture& texture);

@@ -3,14 +3,15 @@
 #include <SDL2/SDL.h>
 
 #include "platform/gl_device.h"
+#include "platform/gl_present_rules.h"
 
 namespace {
 
 constexpr GlAttemptPlan attemptPlans[] = {
-    /* GlAttemptFullScreen */    {true, 640, 480, GlWindowFullScreen, true},
-    /* GlAttemptWindowed */      {false, 80, 60, GlWindowPlain, true},
-    /* GlAttemptWindowedAgain */ {false, 80, 60, GlWindowPlain, true},
-    /* GlAttemptCapture */       {false, 640, 480, GlWindowAsItIs, false},
+    /* GlAttemptFullScreen */    {true, 640, 480, true, GlWindowFullScreen, true},
+    /* GlAttemptWindowed */      {false, 80, 60, false, GlWindowPlain, true},
+    /* GlAttemptWindowedAgain */ {false, 80, 60, false, GlWindowPlain, true},
+    /* GlAttemptCapture */       {false, 640, 480, true, GlWindowAsItIs, false},
 };
 static_assert(sizeof attemptPlans / sizeof attemptPlans[0] == GlAttemptCapture + 1);
 
@@ -45,6 +46,19 @@ void applyWindowPolicy(SDL_Window* window, GlWindowPolicy policy)
         SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowSize(window, 640, 480);
         break;
+    case GlWindowResizable: {
+        const int display = SDL_GetWindowDisplayIndex(window);
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_TRUE);
+        SDL_Rect usable;
+        int scale = 1;
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0)
+            scale = windowScale(usable.w, usable.h, 640, 480);
+        SDL_SetWindowSize(window, 640 * scale, 480 * scale);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+        break;
+    }
     case GlWindowAsItIs: break;
     }
 }

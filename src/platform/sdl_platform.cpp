@@ -7,8 +7,28 @@
 
 #include "audio/audio.h"
 #include "platform/gl_device.h"
+#include "platform/gl_window.h"
 #include "platform/sdl_audio.h"
+#include "platform/window_icon.h"
 #include "render/graphics_device.h"
+
+namespace {
+
+constexpr int iconSize = 64; // pixels a side; window managers scale it as they need
+
+// The game's own icon on its window, for the task bar and the window's frame.
+void giveWindowIcon(SDL_Window* window)
+{
+    std::vector<uint8_t> pixels = drawWindowIcon(iconSize);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), iconSize, iconSize, 32, iconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+} // namespace
 
 SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
 
@@ -58,6 +78,8 @@ WindowResult SdlPlatform::createWindow()
         lastError = SDL_GetError();
         return WindowFailed;
     }
+    if (mode == SdlWindowShown)
+        giveWindowIcon(window);
     return WindowCreated;
 }
 
@@ -101,8 +123,32 @@ GraphicsDevice* SdlPlatform::createGraphicsDevice(int attempt)
     if (!window || !glLibrary)
         return nullptr;
     // Tools draw the full 640x480 picture into their hidden window and never wait in Present.
-    device = createGlDevice(window, mode == SdlWindowHidden ? GlAttemptCapture : attempt);
+    if (mode == SdlWindowHidden)
+        device = createGlDevice(window, GlAttemptCapture);
+    else
+        device = createGlDevice(window, attempt, !fullScreen);
+    deviceShapesWindow = device && mode == SdlWindowShown;
     return device;
+}
+
+void SdlPlatform::startWindowed()
+{
+    fullScreen = false;
+}
+
+void SdlPlatform::toggleFullScreen()
+{
+    fullScreen = !fullScreen;
+    // Before a device exists the window keeps its first shape; the device
+    // gives it the chosen one.
+    if (window && deviceShapesWindow)
+        applyWindowPolicy(window, fullScreen ? GlWindowFullScreen : GlWindowResizable);
+}
+
+void SdlPlatform::resizeWindow(int width, int height)
+{
+    if (window)
+        SDL_SetWindowSize(window, width, height);
 }
 
 void SdlPlatform::releaseGraphicsDevice(GraphicsDevice* released)
@@ -165,9 +211,19 @@ PlatformMessage SdlPlatform::waitMessage()
             return {MessageOther, 0};
         }
     case SDL_KEYDOWN:
-        return {MessageKeyDown, virtualKeyOf(event.key.keysym.sym)};
-    case SDL_KEYUP:
-        return {MessageKeyUp, virtualKeyOf(event.key.keysym.sym)};
+    case SDL_KEYUP: {
+        const SDL_Keysym& key = event.key.keysym;
+        const bool down = event.type == SDL_KEYDOWN;
+        const bool enter = key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER;
+        if (isScreenModeKey(key.sym, key.mod) || (!down && enter && returnSwallowed)) {
+            if (down && !event.key.repeat && mode == SdlWindowShown)
+                toggleFullScreen();
+            if (enter)
+                returnSwallowed = down;
+            return {MessageOther, 0};
+        }
+        return {down ? MessageKeyDown : MessageKeyUp, virtualKeyOf(key.sym)};
+    }
     case SDL_MOUSEMOTION:
         addMouseMotion(event.motion.xrel, event.motion.yrel);
         return {MessageOther, 0};
@@ -198,6 +254,13 @@ uint32_t SdlPlatform::milliseconds()
 CursorPoint SdlPlatform::readAndRecentreMouse()
 {
     return {320 + mouseDx.exchange(0), 240 + mouseDy.exchange(0)};
+}
+
+bool isScreenModeKey(int32_t sdlKey, uint16_t sdlModifiers)
+{
+    if (sdlKey == SDLK_F11)
+        return true;
+    return (sdlKey == SDLK_RETURN || sdlKey == SDLK_KP_ENTER) && (sdlModifiers & KMOD_ALT) != 0;
 }
 
 uint32_t virtualKeyOf(int32_t sdlKey)

@@ -42,6 +42,17 @@ struct SdlPlatform : PlatformServices {
     // Hands mouse motion over to the frame loop; main thread (waitMessage).
     void addMouseMotion(int32_t dx, int32_t dy);
 
+    // Main thread, before createWindow: the game opens in a window rather
+    // than full screen (bounzer --window). The choice can be changed at any
+    // time with F11 or Alt+Enter, which waitMessage handles itself.
+    void startWindowed();
+    // Main thread: full screen to window or back; the picture keeps its 4:3
+    // with black bars either way.
+    void toggleFullScreen();
+    bool isFullScreen() const { return fullScreen; }
+    // Main thread, tools: gives the window this size in pixels.
+    void resizeWindow(int width, int height);
+
     // The back buffer as last presented, 4 bytes per pixel (RGBA), top row
     // first. False without a graphics device. Only on the thread that draws.
     bool readBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -54,9 +65,16 @@ protected:
     bool videoStarted = false;
     bool glLibrary = false;
     std::string lastError; // why the window system refused, for the printed line
+    bool fullScreen = true;       // the shown window's choice; tools' hidden windows ignore it
+    bool deviceShapesWindow = false; // a device exists and has given the window its shape
+    bool returnSwallowed = false; // Alt+Enter's Return went down: its release is not the game's either
     std::atomic<int32_t> mouseDx{0};
     std::atomic<int32_t> mouseDy{0};
 };
 
 // The virtual-key code of an SDL key symbol; KeyNone for keys the game does not read.
 uint32_t virtualKeyOf(int32_t sdlKey);
+
+// Whether a key (SDL key symbol and modifier state) switches between full
+// screen and a window: F11, or Enter with Alt held. The game never sees these.
+bool isScreenModeKey(int32_t sdlKey, uint16_t sdlModifiers);

@@ -23,6 +23,30 @@ std::vector<uint8_t> glyphsOf(const uint8_t* string)
     return glyphs;
 }
 
+// The text a glyph string shows, back from its glyphs.
+std::string textOf(const uint8_t* string)
+{
+    std::string text;
+    for (uint8_t glyph : glyphsOf(string))
+        for (int c = 32; c < 127; ++c)
+            if (glyphOf(char(c)) == glyph) {
+                text += char(c);
+                break;
+            }
+    return text;
+}
+
+// The goodbye text's lines, in order.
+std::vector<std::string> goodbyeLines()
+{
+    std::vector<std::string> lines;
+    for (const uint8_t* p = goodbyeText; *p != glyphBlockEnd && lines.size() < 100;) {
+        lines.push_back(textOf(p));
+        p += glyphsOf(p).size() + 1;
+    }
+    return lines;
+}
+
 TEST(Captions, GlyphOfMapsCaptionText)
 {
     struct Case {
@@ -117,6 +141,34 @@ TEST(Captions, GoodbyeTextHas58LinesAndEnds)
     EXPECT_EQ(lines, 58);
     EXPECT_GT(empty, 0);
     EXPECT_EQ(p[-1], glyphEnd);
+}
+
+TEST(Captions, GoodbyeTextSaysAtOnceThatEscapeEndsIt)
+{
+    // It runs for about 97 s; whoever chose BYE by mistake reads the way out
+    // before the thanks have left the screen.
+    const std::vector<std::string> lines = goodbyeLines();
+    ASSERT_GE(lines.size(), 6u);
+    int escapeLine = -1;
+    for (int i = 0; i < 6 && escapeLine < 0; ++i)
+        if (lines[size_t(i)].find("ESC") != std::string::npos)
+            escapeLine = i;
+    ASSERT_GE(escapeLine, 0) << "no line among the first six names Escape";
+    EXPECT_NE(lines[size_t(escapeLine)].find("QUIT"), std::string::npos) << lines[size_t(escapeLine)];
+}
+
+TEST(Captions, PlayerCountLineReadsRightForEveryCount)
+{
+    // The menu writes the digit over the first glyph; the words after it
+    // must not be a plural that is wrong for one player.
+    resetMenuCaptions();
+    const std::string words = textOf(optionsMenuCaptions[0] + optionsCountDigitAt + 1);
+    EXPECT_EQ(words, " PLAYING");
+    for (uint32_t count = 1; count <= 3; ++count) {
+        optionsMenuCaptions[0][optionsCountDigitAt] = uint8_t(glyphDigit0 + count);
+        EXPECT_EQ(textOf(optionsMenuCaptions[0] + 1), std::to_string(count) + " PLAYING");
+    }
+    resetMenuCaptions();
 }
 
 TEST(Captions, PowerUpCaptionStartsAsTypeZero)

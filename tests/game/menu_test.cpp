@@ -93,7 +93,7 @@ TEST_F(MenuTest, OnePlayerAfterThreeOwnsEveryWall)
     for (int w = 0; w < wallCount; ++w)
         EXPECT_EQ(g.paddleAssign[w].owner, 0) << "wall " << w;
     EXPECT_EQ(optionsMenuCaptions[0][optionsCountDigitAt], glyphDigit0 + 1);
-    EXPECT_NE(TextReader::find(texts(), "1 PLAYERS"), nullptr);
+    EXPECT_NE(TextReader::find(texts(), "1 PLAYING"), nullptr);
 }
 
 TEST_F(MenuTest, PlayerCountCyclesWithItsOwners)

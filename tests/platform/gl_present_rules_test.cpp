@@ -28,6 +28,38 @@ TEST(GlPresentRules, PictureKeepsItsAspectCentredInTheWindow)
     }
 }
 
+TEST(GlPresentRules, BackBufferGrowsByWholeFactorsThatFitTheWindow)
+{
+    struct {
+        int windowWidth, windowHeight, scale;
+    } const cases[] = {
+        {640, 480, 1},   {1024, 768, 1}, {1279, 960, 1}, {1280, 960, 2},
+        {1920, 1080, 2}, // drawn at 1280x960, then scaled by 1.125 to 1440x1080
+        {2560, 1440, 3}, {3840, 2160, 4},
+        {1920, 500, 1},  // a wide, low window: the height decides
+        {320, 240, 1},   // smaller than the picture: drawn at 640x480, scaled down
+        {0, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.scale, backBufferScale(c.windowWidth, c.windowHeight, 640, 480))
+            << c.windowWidth << "x" << c.windowHeight;
+    EXPECT_EQ(1, backBufferScale(1920, 1080, 0, 0)) << "no base size";
+}
+
+TEST(GlPresentRules, NewWindowsAreAWholeFactorThatFitsTheDesktopComfortably)
+{
+    struct {
+        int desktopWidth, desktopHeight, scale;
+    } const cases[] = {
+        {800, 600, 1},   {1024, 768, 1},   {1280, 960, 1}, // 1280x960 would leave no room for a frame
+        {1280, 1024, 1}, {1920, 1080, 2},  {1920, 1200, 2}, {2560, 1440, 2},
+        {3840, 2160, 4}, {640, 480, 1},    {0, 0, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.scale, windowScale(c.desktopWidth, c.desktopHeight, 640, 480))
+            << c.desktopWidth << "x" << c.desktopHeight;
+}
+
 namespace {
 
 // Feeds swaps with intervals from interval(i) for swap i until the watch

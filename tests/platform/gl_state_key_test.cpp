@@ -311,25 +311,33 @@ TEST(GlStateKey, PointSizesAndFactor)
         const char* what;
         std::vector<std::pair<RenderState, uint32_t>> render;
         int backHeight;
+        float pixelScale;
         float size;
         std::vector<float> scale, limits;
     } const cases[] = {
-        {"defaults", {}, 480, 1, {1, 0, 0}, {1, 64}},
-        {"fixed size in pixels", {{RenderPointSize, floatBits(3)}}, 480, 3, {1, 0, 0}, {1, 64}},
+        {"defaults", {}, 480, 1, 1, {1, 0, 0}, {1, 64}},
+        {"fixed size in pixels", {{RenderPointSize, floatBits(3)}}, 480, 1, 3, {1, 0, 0}, {1, 64}},
         {"scaled: a share of the back buffer's height",
          {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}, {RenderPointScaleA, floatBits(0)},
           {RenderPointScaleB, floatBits(0.5f)}, {RenderPointScaleC, floatBits(2)}},
-         480, 60, {0, 0.5f, 2}, {1, 64}},
+         480, 1, 60, {0, 0.5f, 2}, {1, 64}},
         {"scaled in the small back buffer", {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}}, 60,
-         7.5f, {1, 0, 0}, {1, 64}},
-        {"a lower cap", {{RenderPointSizeMax, floatBits(16)}}, 480, 1, {1, 0, 0}, {1, 16}},
+         1, 7.5f, {1, 0, 0}, {1, 64}},
+        {"a lower cap", {{RenderPointSizeMax, floatBits(16)}}, 480, 1, 1, {1, 0, 0}, {1, 16}},
+        // Drawn at twice the size, everything measured in pixels doubles, so
+        // the picture looks the same: the fixed size, the scaled one (through
+        // the height) and both limits.
+        {"fixed size at twice the pixels", {{RenderPointSize, floatBits(3)}}, 960, 2, 6, {1, 0, 0}, {2, 128}},
+        {"scaled at twice the pixels", {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}}, 960, 2,
+         120, {1, 0, 0}, {2, 128}},
+        {"a lower cap at three times", {{RenderPointSizeMax, floatBits(16)}}, 1440, 3, 3, {1, 0, 0}, {3, 48}},
     };
     for (const auto& c : cases) {
         DeviceState state = defaultDeviceState();
         for (auto [which, value] : c.render)
             setStateRender(state, which, value);
         UniformValues u;
-        deriveUniforms(state, c.backHeight, u);
+        deriveUniforms(state, c.backHeight, u, c.pixelScale);
         EXPECT_EQ(c.size, u.pointSize) << c.what;
         EXPECT_EQ(c.scale, values(u.pointScale, 3)) << c.what;
         EXPECT_EQ(c.limits, values(u.pointLimits, 2)) << c.what;

@@ -169,7 +169,7 @@ TEST_F(TextTest, GoodbyeLinesRiseAndEmptyOnesKeepTheirPlace)
         const char* text;
         int index;
     };
-    const Case cases[] = {{"THANKS FOR", 0}, {"PLAYING", 1}, {"BOUNZER!", 2}, {"HOW TO PLAY", 4}};
+    const Case cases[] = {{"THANKS FOR", 0}, {"PLAYING", 1}, {"BOUNZER!", 2}, {"ESC: QUIT NOW", 4}, {"HOW TO PLAY", 6}};
     for (const Case& c : cases) {
         const DrawnText* line = TextReader::find(all, c.text);
         ASSERT_NE(line, nullptr) << c.text;
@@ -184,7 +184,7 @@ TEST_F(TextTest, GoodbyeLinesRiseAndEmptyOnesKeepTheirPlace)
     int empty = 0;
     for (const DrawnText& t : all)
         empty += t.glyphs.empty();
-    EXPECT_EQ(empty, 2); // lines 3 and 5; lines 0-8 are above -1.6
+    EXPECT_EQ(empty, 3); // lines 3, 5 and 7; lines 0-8 are above -1.6
     EXPECT_EQ(all.size(), 9u);
     for (const DrawnText& t : all)
         for (const DrawnGlyph& g : t.glyphs)

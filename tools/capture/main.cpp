@@ -3,7 +3,10 @@
 // and writing pictures and a per-frame trace. Same input, same output.
 //
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
-//                   [--shot FRAME:FILE.png]... [--trace FILE]
+//                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
+//
+// --scale K draws the picture at K times 640x480, as the game does on a
+// screen that holds K whole times the picture; the shots then have that size.
 //
 // Input lines: "FRAME down|up KEY" (KEY one of Return Escape Left Up Right Down
 // 1 2 3 4 a d s w), "FRAME mouse DX DY" or "FRAME focus 0|1" (the application
@@ -41,6 +44,7 @@ struct Options {
     std::vector<InputEvent> input;
     std::multimap<long, std::string> shots;
     std::string trace;
+    int scale = 1;
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -131,6 +135,10 @@ Options parseOptions(int argc, char** argv)
             o.shots.emplace(parseCount(std::string(value, colon).c_str(), "shot frame"), colon + 1);
         } else if (arg == "--trace") {
             o.trace = value;
+        } else if (arg == "--scale") {
+            o.scale = static_cast<int>(parseCount(value, "scale"));
+            if (o.scale < 1 || o.scale > 8)
+                fail(std::string("scale must be 1 to 8, got ") + value);
         } else {
             fail("unknown option " + arg);
         }
@@ -193,7 +201,16 @@ std::string traceLine(long frame, uint32_t hitRate)
 // capture: time only moves when the next frame is due, nothing is heard, and
 // nothing waits for a click.
 struct CapturePlatform : SdlPlatform {
-    CapturePlatform() : SdlPlatform(SdlWindowHidden) {}
+    explicit CapturePlatform(int scale) : SdlPlatform(SdlWindowHidden), scale(scale) {}
+
+    // The device's back buffer follows the window in whole factors of 640x480.
+    WindowResult createWindow() override
+    {
+        const WindowResult result = SdlPlatform::createWindow();
+        if (result == WindowCreated && scale > 1)
+            resizeWindow(640 * scale, 480 * scale);
+        return result;
+    }
 
     void messageBox(const char* text, const char*) override
     {
@@ -203,6 +220,7 @@ struct CapturePlatform : SdlPlatform {
     SoundDevice* createSoundDevice() override { return &sound; }
     void releaseSoundDevice(SoundDevice*) override {}
 
+    int scale;
     uint32_t clock = 0;
     CaptureSoundDevice sound;
 };
@@ -219,7 +237,7 @@ int main(int argc, char** argv)
     if (trace)
         std::setvbuf(trace, nullptr, _IOLBF, 0); // a reader can follow a running capture
 
-    CapturePlatform platform;
+    CapturePlatform platform(options.scale);
     if (!startUp(platform))
         return 1;
     if (!graphicsDevice) {

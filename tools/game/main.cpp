@@ -1,9 +1,42 @@
-// bounzer: the game. No options.
+// bounzer: the game.
+//
+//   bounzer [--window]
+//
+// It opens full screen, or with --window in a window; F11 or Alt+Enter
+// switches between the two while it runs. --help prints the usage; any other
+// argument is refused with one line and status 2.
+#include <cstdio>
+#include <cstring>
+
 #include "platform/platform.h"
 #include "shell/shell.h"
 
-int main()
+namespace {
+
+const char* const usage = "usage: bounzer [--window]\n"
+                          "A 3D paddle-and-ball game.\n"
+                          "  --window  start in a window rather than full screen\n"
+                          "  --help    show this and end\n"
+                          "While it runs, F11 or Alt+Enter switches between full screen and a window.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    bool windowed = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--window") == 0) {
+            windowed = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "bounzer: unknown option '%s' (bounzer --help lists the options)\n", argv[i]);
+            return 2;
+        }
+    }
     SdlPlatform platform(SdlWindowShown);
+    if (windowed)
+        platform.startWindowed();
     return runProgram(platform);
 }
