@@ -166,7 +166,9 @@ key Up Return
 waitFor goodbye 60 300 0 0 640 480 "$white"
 
 # 9. Escape during the goodbye ends the program at once, with status 0.
-key Escape
+# It waits for no frame after the key: the game is gone.
+xdotool windowfocus --sync "$wid" 2> /dev/null || true
+xdotool key Escape
 awaitExit "$pid" 5
 [ "$exitStatus" = running ] && fail "the game did not end within 5 s of Escape"
 pid=""
