@@ -55,8 +55,8 @@ struct Scene {
     Matrix bonus;
     Matrix glyphViews[glyphCount];
     Light light;
-    std::vector<uint16_t> glow;  // 256x256 R5G6B5
-    std::vector<uint16_t> font;  // 16x32 A1R5G5B5, a checker of ink
+    std::vector<uint16_t> glow; // 256x256 R5G6B5
+    std::vector<uint16_t> font; // 16x32 A1R5G5B5, a checker of ink
     float paddleColours[6][3];
 };
 
@@ -100,8 +100,8 @@ void buildScene(Scene& s)
                 s.edges[k++] = {p[0], p[1], p[2], n[0], n[1], n[2]};
             }
         }
-    const GlyphVertex glyph[4] = {{-0.09f, -0.125f, 1, 0, 1}, {-0.09f, 0.125f, 1, 0, 0},
-                                  {0.09f, -0.125f, 1, 1, 1}, {0.09f, 0.125f, 1, 1, 0}};
+    const GlyphVertex glyph[4] = {
+        {-0.09f, -0.125f, 1, 0, 1}, {-0.09f, 0.125f, 1, 0, 0}, {0.09f, -0.125f, 1, 1, 1}, {0.09f, 0.125f, 1, 1, 0}};
     std::memcpy(s.glyph, glyph, sizeof glyph);
     const Point pyramid[5] = {{0, -1, 0}, {-1, 1, 1}, {0, 1, -1}, {1, 1, 1}, {-1, 1, 1}};
     std::memcpy(s.pyramid, pyramid, sizeof pyramid);
@@ -152,8 +152,22 @@ void buildScene(Scene& s)
         s.reflections[wall] = t2;
     }
     float a = std::sin(16 * 0.2f), b = std::cos(16 * 0.2f), c = std::sin(16 * -0.3f), d = std::cos(16 * -0.3f);
-    s.bonus = {0.125f * b, -0.125f * a * d, 0.125f * a * c, 0, 0.125f * a, 0.125f * b * d, -0.125f * b * c, 0,
-               0, 0.125f * c, 0.125f * d, 0, 0.2f, -0.3f, 0.1f, 1};
+    s.bonus = {0.125f * b,
+               -0.125f * a * d,
+               0.125f * a * c,
+               0,
+               0.125f * a,
+               0.125f * b * d,
+               -0.125f * b * c,
+               0,
+               0,
+               0.125f * c,
+               0.125f * d,
+               0,
+               0.2f,
+               -0.3f,
+               0.1f,
+               1};
     for (int g = 0; g < glyphCount; ++g) {
         Matrix m = identityMatrix;
         float scale = g < 10 ? 0.4f : 0.8f;
@@ -456,7 +470,8 @@ Matrix multiply(const Matrix& a, const Matrix& b)
     float* o = &r._11;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            o[4 * i + j] = x[4 * i] * y[j] + x[4 * i + 1] * y[4 + j] + x[4 * i + 2] * y[8 + j] + x[4 * i + 3] * y[12 + j];
+            o[4 * i + j] =
+                x[4 * i] * y[j] + x[4 * i + 1] * y[4 + j] + x[4 * i + 2] * y[8 + j] + x[4 * i + 3] * y[12 + j];
     return r;
 }
 
@@ -529,7 +544,8 @@ struct BareFrame {
             }
             if (uvAt) {
                 glEnableVertexAttribArray(2);
-                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(base + size_t(uvAt)));
+                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(base + size_t(uvAt)));
             }
         };
         array(faceArray, faces, 32, true, 24);
@@ -582,10 +598,12 @@ struct BareFrame {
         glViewport(0, 0, 640, 480);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        float light[3] = {
-            s.light.position.x * s.view._11 + s.light.position.y * s.view._21 + s.light.position.z * s.view._31 + s.view._41,
-            s.light.position.x * s.view._12 + s.light.position.y * s.view._22 + s.light.position.z * s.view._32 + s.view._42,
-            s.light.position.x * s.view._13 + s.light.position.y * s.view._23 + s.light.position.z * s.view._33 + s.view._43};
+        float light[3] = {s.light.position.x * s.view._11 + s.light.position.y * s.view._21 +
+                              s.light.position.z * s.view._31 + s.view._41,
+                          s.light.position.x * s.view._12 + s.light.position.y * s.view._22 +
+                              s.light.position.z * s.view._32 + s.view._42,
+                          s.light.position.x * s.view._13 + s.light.position.y * s.view._23 +
+                              s.light.position.z * s.view._33 + s.view._43};
 
         glUseProgram(lit);
         glUniformMatrix4fv(at(lit, "projection"), 1, GL_FALSE, &projection._11);
@@ -766,8 +784,8 @@ int main(int argc, char** argv)
             std::fprintf(out, "P6 1280 480 255\n");
             for (int y = 0; y < 480; ++y)
                 for (int x = 0; x < 1280; ++x) {
-                    const uint8_t* p = x < 640 ? &devicePixels[size_t(y * 640 + x) * 4]
-                                               : &barePixels[size_t(y * 640 + x - 640) * 4];
+                    const uint8_t* p =
+                        x < 640 ? &devicePixels[size_t(y * 640 + x) * 4] : &barePixels[size_t(y * 640 + x - 640) * 4];
                     std::fwrite(p, 1, 3, out);
                 }
             std::fclose(out);

@@ -22,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-std::atomic<int64_t> heardAt{0}; // ns since the clock's epoch; 0 while nothing was heard
+std::atomic<int64_t> heardAt{0};   // ns since the clock's epoch; 0 while nothing was heard
 SoundBuffer* menuBuffer = nullptr; // effect buffers are made in effect order
 
 void listen(const int16_t*, uint32_t)

@@ -227,8 +227,8 @@ int main()
                     ours, repeats, renderSeconds / ours);
 #ifdef BOUNZER_HAVE_LIBXMP
         if (peer > 0)
-            std::printf("; libxmp (linear) %.0fx real time; ours / libxmp %.2f (goal at least 2)",
-                        renderSeconds / peer, peer / ours);
+            std::printf("; libxmp (linear) %.0fx real time; ours / libxmp %.2f (goal at least 2)", renderSeconds / peer,
+                        peer / ours);
 #endif
         std::printf("\n");
     }

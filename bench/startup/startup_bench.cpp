@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     std::printf("  game (bounzer-capture --frames 1):  %8.1f ms\n", g);
     std::printf("  bare SDL + OpenGL window, cleared:  %8.1f ms\n", b);
     std::printf("  the same with one shaded triangle:  %8.1f ms\n", t);
-    std::printf("  game / triangle: %.2f (goal: at most 1.1); game / bare: %.2f; triangle / bare: %.2f\n", g / t,
-                g / b, t / b);
+    std::printf("  game / triangle: %.2f (goal: at most 1.1); game / bare: %.2f; triangle / bare: %.2f\n", g / t, g / b,
+                t / b);
     return 0;
 }

@@ -14,16 +14,20 @@ struct RoutingFields {
     int32_t offsets[2 * effectOscillatorCount + effectShaperCount + effectEnvelopeCount + effectConstantCount + 1];
 };
 
-constexpr RoutingFields routingFields() {
+constexpr RoutingFields routingFields()
+{
     RoutingFields fields{};
     int n = 0;
     for (int i = 0; i < effectOscillatorCount; ++i) {
         fields.offsets[n++] = oscillatorWord(i, OscillatorAddTarget);
         fields.offsets[n++] = oscillatorWord(i, OscillatorSetTarget);
     }
-    for (int i = 0; i < effectShaperCount; ++i) fields.offsets[n++] = shaperWord(i, ShaperAddTarget);
-    for (int i = 0; i < effectEnvelopeCount; ++i) fields.offsets[n++] = envelopeWord(i, EnvelopeSetTarget);
-    for (int i = 0; i < effectConstantCount; ++i) fields.offsets[n++] = constantWord(i, ConstantSetTarget);
+    for (int i = 0; i < effectShaperCount; ++i)
+        fields.offsets[n++] = shaperWord(i, ShaperAddTarget);
+    for (int i = 0; i < effectEnvelopeCount; ++i)
+        fields.offsets[n++] = envelopeWord(i, EnvelopeSetTarget);
+    for (int i = 0; i < effectConstantCount; ++i)
+        fields.offsets[n++] = constantWord(i, ConstantSetTarget);
     fields.offsets[n++] = echoWord(EchoAddTarget);
     return fields;
 }
@@ -31,15 +35,21 @@ constexpr RoutingFields routingFields() {
 constexpr RoutingFields routing = routingFields();
 
 // Signed 32-bit arithmetic that wraps, as the synthesizer's sums do.
-int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-int32_t wrapNegate(int32_t a) { return int32_t(0u - uint32_t(a)); }
+int32_t wrapAdd(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+int32_t wrapNegate(int32_t a)
+{
+    return int32_t(0u - uint32_t(a));
+}
 
 // Formats of the words that only one module uses, beside the shared ones of
 // data/fixed_point.h.
-constexpr int echoWetFractionBits = 22;  // echo wet: 10.22
-constexpr int echoFeedbackShift = 4;     // what the feedback product loses, on top of its 0.32 factor
-constexpr int envelopeOutputShift = 4;   // an envelope's value is its ramp shifted down
-constexpr int outputShift = 17;          // the output word to a 16-bit sample
+constexpr int echoWetFractionBits = 22; // echo wet: 10.22
+constexpr int echoFeedbackShift = 4;    // what the feedback product loses, on top of its 0.32 factor
+constexpr int envelopeOutputShift = 4;  // an envelope's value is its ramp shifted down
+constexpr int outputShift = 17;         // the output word to a 16-bit sample
 
 // One voice being run: its words addressed by byte offset.
 struct VoiceWords {
@@ -47,7 +57,8 @@ struct VoiceWords {
     int32_t& at(int32_t byteOffset) const { return words[byteOffset / 4]; }
 };
 
-void stepOscillator(const VoiceWords& v, int i) {
+void stepOscillator(const VoiceWords& v, int i)
+{
     int32_t& sine = v.at(oscillatorWord(i, OscillatorSine));
     int32_t& cosine = v.at(oscillatorWord(i, OscillatorCosine));
     int32_t rate = v.at(oscillatorWord(i, OscillatorRate));
@@ -62,7 +73,8 @@ void stepOscillator(const VoiceWords& v, int i) {
     added = wrapAdd(added, out);
 }
 
-void stepShaper(const VoiceWords& v, int i) {
+void stepShaper(const VoiceWords& v, int i)
+{
     int32_t& input = v.at(shaperWord(i, ShaperInput));
     int32_t in = input;
     input = 0;
@@ -71,7 +83,8 @@ void stepShaper(const VoiceWords& v, int i) {
     added = wrapAdd(added, in < 0 ? wrapNegate(amplitude) : amplitude);
 }
 
-void stepEffectEnvelope(const VoiceWords& v, int i) {
+void stepEffectEnvelope(const VoiceWords& v, int i)
+{
     int32_t& clock = v.at(envelopeWord(i, EnvelopeClock));
     clock = wrapAdd(clock, 1);
     // Counts compare as unsigned numbers.
@@ -94,16 +107,19 @@ void stepEffectEnvelope(const VoiceWords& v, int i) {
     v.at(v.at(envelopeWord(i, EnvelopeSetTarget))) = e >> envelopeOutputShift;
 }
 
-void stepConstant(const VoiceWords& v, int i) {
+void stepConstant(const VoiceWords& v, int i)
+{
     v.at(v.at(constantWord(i, ConstantSetTarget))) = v.at(constantWord(i, ConstantSetValue));
 }
 
-void stepEcho(const VoiceWords& v, int32_t* echoLine) {
+void stepEcho(const VoiceWords& v, int32_t* echoLine)
+{
     uint32_t length = (uint32_t(v.at(echoWord(EchoLengthField))) >> 14) & 0xFFFF;
     int32_t& cursor = v.at(echoWord(EchoCursor));
     // Compared unsigned, so the cell index stays below length ≤ 65535.
     cursor = wrapAdd(cursor, 1);
-    if (uint32_t(cursor) >= length) cursor = 0;
+    if (uint32_t(cursor) >= length)
+        cursor = 0;
     int32_t& cell = echoLine[uint32_t(cursor)];
     int32_t& input = v.at(echoWord(EchoInput));
     int32_t old = cell;
@@ -118,24 +134,31 @@ void stepEcho(const VoiceWords& v, int32_t* echoLine) {
 
 } // namespace
 
-bool checkEffectVoice(const EffectVoice& voice) {
+bool checkEffectVoice(const EffectVoice& voice)
+{
     for (int32_t field : routing.offsets) {
         int32_t target = voice.words[field / 4];
-        if (target < 0 || target >= effectVoiceBytes || target % 4 != 0) return false;
+        if (target < 0 || target >= effectVoiceBytes || target % 4 != 0)
+            return false;
         if (std::find(std::begin(routing.offsets), std::end(routing.offsets), target) != std::end(routing.offsets))
             return false;
     }
     return true;
 }
 
-void synthesizeEffect(int16_t* destination, int samples, EffectVoice& voice, int32_t* echoLine) {
+void synthesizeEffect(int16_t* destination, int samples, EffectVoice& voice, int32_t* echoLine)
+{
     const VoiceWords v{voice.words};
     int32_t& output = v.at(effectOutput);
     for (int n = 0; n < samples; ++n) {
-        for (int i = 0; i < effectOscillatorCount; ++i) stepOscillator(v, i);
-        for (int i = 0; i < effectShaperCount; ++i) stepShaper(v, i);
-        for (int i = 0; i < effectEnvelopeCount; ++i) stepEffectEnvelope(v, i);
-        for (int i = 0; i < effectConstantCount; ++i) stepConstant(v, i);
+        for (int i = 0; i < effectOscillatorCount; ++i)
+            stepOscillator(v, i);
+        for (int i = 0; i < effectShaperCount; ++i)
+            stepShaper(v, i);
+        for (int i = 0; i < effectEnvelopeCount; ++i)
+            stepEffectEnvelope(v, i);
+        for (int i = 0; i < effectConstantCount; ++i)
+            stepConstant(v, i);
         stepEcho(v, echoLine);
         // A 32-bit word shifted down by 17 always fits in 16 bits.
         destination[n] = int16_t(output >> outputShift);
@@ -143,10 +166,12 @@ void synthesizeEffect(int16_t* destination, int samples, EffectVoice& voice, int
     }
 }
 
-bool synthesizeEffects(EffectVoice voices[effectCount], int16_t* const destinations[effectCount]) {
+bool synthesizeEffects(EffectVoice voices[effectCount], int16_t* const destinations[effectCount])
+{
     bool accepted[effectCount];
     bool all = true;
-    for (int i = 0; i < effectCount; ++i) all &= accepted[i] = checkEffectVoice(voices[i]);
+    for (int i = 0; i < effectCount; ++i)
+        all &= accepted[i] = checkEffectVoice(voices[i]);
     auto echoLine = std::make_unique<int32_t[]>(echoLineCells);
     for (int i = 0; i < effectCount; ++i) {
         if (accepted[i])
@@ -163,14 +188,16 @@ struct ShippedEffects {
     int16_t hit[22050], miss[28000], gameOver[44100], menu[11025], resize[30000], bonus[11025];
     int16_t* samples[effectCount] = {hit, miss, gameOver, menu, resize, bonus};
 
-    ShippedEffects() {
+    ShippedEffects()
+    {
         EffectVoice voices[effectCount];
         initialEffectVoices(voices);
         synthesizeEffects(voices, samples);
     }
 };
 
-const ShippedEffects& shippedEffects() {
+const ShippedEffects& shippedEffects()
+{
     static const auto effects = std::make_unique<ShippedEffects>();
     return *effects;
 }
@@ -178,18 +205,27 @@ const ShippedEffects& shippedEffects() {
 SoundDevice* effectDevice = nullptr;
 SoundBuffer* effectBuffers[effectCount] = {};
 
-SoundBuffer* bufferOf(int effect) { return effect >= 0 && effect < effectCount ? effectBuffers[effect] : nullptr; }
+SoundBuffer* bufferOf(int effect)
+{
+    return effect >= 0 && effect < effectCount ? effectBuffers[effect] : nullptr;
+}
 
 } // namespace
 
-const int16_t* effectSamples(int effect) {
+const int16_t* effectSamples(int effect)
+{
     return effect >= 0 && effect < effectCount ? shippedEffects().samples[effect] : nullptr;
 }
 
-int effectLength(int effect) { return effect >= 0 && effect < effectCount ? effectLengths[effect] : 0; }
+int effectLength(int effect)
+{
+    return effect >= 0 && effect < effectCount ? effectLengths[effect] : 0;
+}
 
-bool createEffectBuffers(SoundDevice* device) {
-    if (!device) return false;
+bool createEffectBuffers(SoundDevice* device)
+{
+    if (!device)
+        return false;
     effectDevice = device;
     const PcmFormat effectFormat{1, effectRate, 16};
     bool all = true;
@@ -203,7 +239,8 @@ bool createEffectBuffers(SoundDevice* device) {
             buffer->unlock(region1, size1, region2, size2);
         } else {
             // A buffer that cannot be filled would play silence or noise; drop it.
-            if (buffer) device->releaseBuffer(buffer);
+            if (buffer)
+                device->releaseBuffer(buffer);
             buffer = nullptr;
         }
         effectBuffers[i] = buffer;
@@ -212,22 +249,28 @@ bool createEffectBuffers(SoundDevice* device) {
     return all;
 }
 
-void releaseEffectBuffers() {
+void releaseEffectBuffers()
+{
     for (SoundBuffer*& buffer : effectBuffers) {
-        if (buffer) effectDevice->releaseBuffer(buffer);
+        if (buffer)
+            effectDevice->releaseBuffer(buffer);
         buffer = nullptr;
     }
     effectDevice = nullptr;
 }
 
-void playEffect(int effect) {
+void playEffect(int effect)
+{
     SoundBuffer* buffer = bufferOf(effect);
-    if (!buffer) return;
+    if (!buffer)
+        return;
     buffer->setCurrentPosition(0);
     buffer->play(false);
 }
 
-void setHitPitch(int wall) {
+void setHitPitch(int wall)
+{
     SoundBuffer* buffer = effectBuffers[EffectHit];
-    if (buffer) buffer->setFrequency(effectRate + uint32_t(2000 * wall));
+    if (buffer)
+        buffer->setFrequency(effectRate + uint32_t(2000 * wall));
 }

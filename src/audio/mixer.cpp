@@ -106,11 +106,9 @@ uint8_t gainByte(float gain)
 // forward (positive) step, or -1 when the boundary lies farBoundarySamples or
 // more away. The count comes from 32.24 figures, rounded up, and may be one
 // frame more than the exact one.
-int64_t framesToBoundary(Fixed32_32 forwardStep, Fixed32_32 position, uint32_t loopStart, uint32_t end,
-                         bool backward)
+int64_t framesToBoundary(Fixed32_32 forwardStep, Fixed32_32 position, uint32_t loopStart, uint32_t end, bool backward)
 {
-    const Fixed32_32 distance =
-        backward ? position - wholeToFixed32_32(loopStart) : wholeToFixed32_32(end) - position;
+    const Fixed32_32 distance = backward ? position - wholeToFixed32_32(loopStart) : wholeToFixed32_32(end) - position;
     if (wholePart(distance) >= farBoundarySamples)
         return -1;
     const uint64_t step = forwardStep >> boundaryDroppedBits;
@@ -135,8 +133,7 @@ int32_t trimOutOfBoundsFrame(int32_t frames, Fixed32_32 position, Fixed32_32 ste
 }
 
 // Wrap, reflect or end the voice at its boundary. Returns the new position.
-Fixed32_32 crossBoundary(MixVoice& voice, Fixed32_32 position, uint32_t loopStart, uint32_t loopLength,
-                         uint32_t end)
+Fixed32_32 crossBoundary(MixVoice& voice, Fixed32_32 position, uint32_t loopStart, uint32_t loopLength, uint32_t end)
 {
     const uint8_t loopType = voice.sample->loopType;
     if (loopType & LoopForward) {

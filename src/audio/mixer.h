@@ -58,23 +58,23 @@ enum MixDirection : int32_t {
 
 struct MixVoice {
     // Set by the player.
-    int32_t finalVolume;      // 0..255 gain scale (the player's values reach at most 32)
-    int32_t finalPanning;     // 0..255, 0 = all to the right (second) sample of a frame
-    uint32_t startOffset;     // sample index where the next trigger starts; consumed by the trigger
-    const MixSample* sample;  // null = silent, skipped; the mixer clears it at a one-shot end
-    uint8_t leftTarget;       // gain target 0..255 of the first (left) sample of a frame
-    uint8_t rightTarget;      // gain target 0..255 of the second (right) sample
-    uint32_t positionWhole;   // 32.32 position (Fixed32_32), whole part: a sample index
+    int32_t finalVolume;       // 0..255 gain scale (the player's values reach at most 32)
+    int32_t finalPanning;      // 0..255, 0 = all to the right (second) sample of a frame
+    uint32_t startOffset;      // sample index where the next trigger starts; consumed by the trigger
+    const MixSample* sample;   // null = silent, skipped; the mixer clears it at a one-shot end
+    uint8_t leftTarget;        // gain target 0..255 of the first (left) sample of a frame
+    uint8_t rightTarget;       // gain target 0..255 of the second (right) sample
+    uint32_t positionWhole;    // 32.32 position (Fixed32_32), whole part: a sample index
     uint32_t positionFraction; //  ... and fraction part
-    uint32_t stepFraction;    // 32.32 step, source samples per output frame: fraction part
-    int32_t stepWhole;        //  ... and whole part, 0..255
-    int32_t direction;        // MixDirection; the mixer turns it at bidirectional loops
+    uint32_t stepFraction;     // 32.32 step, source samples per output frame: fraction part
+    int32_t stepWhole;         //  ... and whole part, 0..255
+    int32_t direction;         // MixDirection; the mixer turns it at bidirectional loops
     // The mixer's own gain ramp.
-    uint8_t rampLeftTarget;   // the targets the running ramp was set up for
+    uint8_t rampLeftTarget; // the targets the running ramp was set up for
     uint8_t rampRightTarget;
-    uint8_t leftGain;         // gains in force, 0..255
+    uint8_t leftGain; // gains in force, 0..255
     uint8_t rightGain;
-    float leftGainStep;       // per-frame change during a ramp; 1.0 = gain 255
+    float leftGainStep; // per-frame change during a ramp; 1.0 = gain 255
     float rightGainStep;
     int32_t rampFramesRemaining; // 0 = no ramp running
 };

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <thread>
 
-void SpinLock::lock() {
+void SpinLock::lock()
+{
     // The holders keep it for a few microseconds at most. Threads other than
     // the mixer give up their slice after a while; the mixer only ever waits
     // for one short critical section.
@@ -14,7 +15,8 @@ void SpinLock::lock() {
             __builtin_ia32_pause();
 #endif
         }
-        if (spins > 1000) std::this_thread::yield();
+        if (spins > 1000)
+            std::this_thread::yield();
     }
 }
 
@@ -26,19 +28,28 @@ struct Guarded {
     SpinLock& lock;
 };
 
-Fixed32_32 stepFor(uint32_t frequency) { return ratioToFixed32_32(frequency, softwareOutputRate); }
+Fixed32_32 stepFor(uint32_t frequency)
+{
+    return ratioToFixed32_32(frequency, softwareOutputRate);
+}
 
-uint8_t* bytesOf(const std::unique_ptr<int16_t[]>& samples) { return reinterpret_cast<uint8_t*>(samples.get()); }
+uint8_t* bytesOf(const std::unique_ptr<int16_t[]>& samples)
+{
+    return reinterpret_cast<uint8_t*>(samples.get());
+}
 
 } // namespace
 
 SoftwareSoundBuffer::SoftwareSoundBuffer(const PcmFormat& format, uint32_t bytes)
     : format(format), bytes(bytes), frames(bytes / (2u * format.channels)), frameBytes(2u * format.channels),
       samples(new int16_t[bytes / 2]()), staging(new int16_t[bytes / 2]()), step(stepFor(format.samplesPerSecond)),
-      frequency(format.samplesPerSecond) {}
+      frequency(format.samplesPerSecond)
+{
+}
 
 bool SoftwareSoundBuffer::lock(uint32_t offset, uint32_t count, void** region1, uint32_t* size1, void** region2,
-                               uint32_t* size2) {
+                               uint32_t* size2)
+{
     *region1 = nullptr;
     *region2 = nullptr;
     *size1 = 0;
@@ -47,7 +58,8 @@ bool SoftwareSoundBuffer::lock(uint32_t offset, uint32_t count, void** region1, 
         offset = 0;
         count = bytes;
     }
-    if (offset >= bytes || count > bytes) return false;
+    if (offset >= bytes || count > bytes)
+        return false;
     uint32_t first = std::min(count, bytes - offset);
     Guarded held(guard);
     std::memcpy(bytesOf(staging) + offset, bytesOf(samples) + offset, first);
@@ -61,56 +73,67 @@ bool SoftwareSoundBuffer::lock(uint32_t offset, uint32_t count, void** region1, 
     return true;
 }
 
-void SoftwareSoundBuffer::unlock(void* region1, uint32_t size1, void* region2, uint32_t size2) {
+void SoftwareSoundBuffer::unlock(void* region1, uint32_t size1, void* region2, uint32_t size2)
+{
     Guarded held(guard);
     for (auto [region, size] : {std::pair{region1, size1}, std::pair{region2, size2}}) {
-        if (!region || size == 0) continue;
+        if (!region || size == 0)
+            continue;
         uintptr_t start = reinterpret_cast<uintptr_t>(bytesOf(staging));
         uintptr_t at = reinterpret_cast<uintptr_t>(region);
         // Only regions this buffer handed out are copied back.
-        if (at < start || at - start > bytes || size > bytes - (at - start)) continue;
+        if (at < start || at - start > bytes || size > bytes - (at - start))
+            continue;
         std::memcpy(bytesOf(samples) + (at - start), region, size);
     }
 }
 
-void SoftwareSoundBuffer::play(bool loop) {
+void SoftwareSoundBuffer::play(bool loop)
+{
     Guarded held(guard);
     playing = true;
     looping = loop;
 }
 
-void SoftwareSoundBuffer::stop() {
+void SoftwareSoundBuffer::stop()
+{
     Guarded held(guard);
     playing = false;
 }
 
-void SoftwareSoundBuffer::setCurrentPosition(uint32_t byteOffset) {
-    if (byteOffset >= bytes) return;
+void SoftwareSoundBuffer::setCurrentPosition(uint32_t byteOffset)
+{
+    if (byteOffset >= bytes)
+        return;
     Guarded held(guard);
     startFrame = byteOffset / frameBytes;
     position = wholeToFixed32_32(startFrame);
 }
 
-uint32_t SoftwareSoundBuffer::getCurrentPosition() {
+uint32_t SoftwareSoundBuffer::getCurrentPosition()
+{
     Guarded held(guard);
     return wholePart(position) * frameBytes;
 }
 
-void SoftwareSoundBuffer::setFrequency(uint32_t samplesPerSecond) {
+void SoftwareSoundBuffer::setFrequency(uint32_t samplesPerSecond)
+{
     uint32_t rate = std::clamp(samplesPerSecond, softwareMinFrequency, softwareMaxFrequency);
     Guarded held(guard);
     frequency = rate;
     step = stepFor(rate);
 }
 
-SoftwareSoundDevice::~SoftwareSoundDevice() {
+SoftwareSoundDevice::~SoftwareSoundDevice()
+{
     for (SoftwareSoundBuffer*& buffer : buffers) {
         delete buffer;
         buffer = nullptr;
     }
 }
 
-SoundBuffer* SoftwareSoundDevice::createBuffer(const PcmFormat& format, uint32_t bytes) {
+SoundBuffer* SoftwareSoundDevice::createBuffer(const PcmFormat& format, uint32_t bytes)
+{
     bool channelsOk = format.channels == 1 || format.channels == 2;
     if (!channelsOk || format.bitsPerSample != 16 || format.samplesPerSecond < softwareMinFrequency ||
         format.samplesPerSecond > softwareMaxFrequency || bytes == 0 || bytes % (2u * format.channels) != 0)
@@ -129,8 +152,10 @@ SoundBuffer* SoftwareSoundDevice::createBuffer(const PcmFormat& format, uint32_t
     return nullptr;
 }
 
-void SoftwareSoundDevice::releaseBuffer(SoundBuffer* buffer) {
-    if (!buffer) return;
+void SoftwareSoundDevice::releaseBuffer(SoundBuffer* buffer)
+{
+    if (!buffer)
+        return;
     bool found = false;
     {
         Guarded held(guard);
@@ -142,7 +167,8 @@ void SoftwareSoundDevice::releaseBuffer(SoundBuffer* buffer) {
         }
     }
     // The mixer holds the device guard for a whole mix, so it is done with the buffer.
-    if (found) delete static_cast<SoftwareSoundBuffer*>(buffer);
+    if (found)
+        delete static_cast<SoftwareSoundBuffer*>(buffer);
 }
 
 namespace {
@@ -151,7 +177,8 @@ constexpr uint32_t mixChunk = 512; // frames summed at a time
 
 // Adds up to frames frames of buffer into sum (two int32 per frame) and moves
 // its position on. Called with the buffer's guard held.
-void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames) {
+void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames)
+{
     const int16_t* samples = buffer.samples.get();
     const uint32_t channels = buffer.format.channels;
     const Fixed32_32 end = wholeToFixed32_32(buffer.frames);
@@ -186,18 +213,22 @@ void mixBuffer(SoftwareSoundBuffer& buffer, int32_t* sum, uint32_t frames) {
 
 } // namespace
 
-void mixSoundDevice(SoftwareSoundDevice& device, int16_t* output, uint32_t frames) {
+void mixSoundDevice(SoftwareSoundDevice& device, int16_t* output, uint32_t frames)
+{
     int32_t sum[2 * mixChunk];
     Guarded heldDevice(device.guard);
     while (frames > 0) {
         uint32_t chunk = std::min(frames, mixChunk);
         std::fill(sum, sum + 2 * chunk, 0);
         for (SoftwareSoundBuffer* buffer : device.buffers) {
-            if (!buffer) continue;
+            if (!buffer)
+                continue;
             Guarded held(buffer->guard);
-            if (buffer->playing) mixBuffer(*buffer, sum, chunk);
+            if (buffer->playing)
+                mixBuffer(*buffer, sum, chunk);
         }
-        for (uint32_t i = 0; i < 2 * chunk; ++i) output[i] = int16_t(std::clamp(sum[i], -32768, 32767));
+        for (uint32_t i = 0; i < 2 * chunk; ++i)
+            output[i] = int16_t(std::clamp(sum[i], -32768, 32767));
         output += 2 * chunk;
         frames -= chunk;
     }

@@ -64,10 +64,10 @@ struct SoftwareSoundBuffer final : SoundBuffer {
     SpinLock guard;
     bool playing = false;
     bool looping = false;
-    Fixed32_32 position = 0;    // frames
-    uint32_t startFrame = 0;    // where a one-shot play begins again: the position last set
-    Fixed32_32 step = 0;        // frames per output frame
-    uint32_t frequency = 0;     // frames per second
+    Fixed32_32 position = 0; // frames
+    uint32_t startFrame = 0; // where a one-shot play begins again: the position last set
+    Fixed32_32 step = 0;     // frames per output frame
+    uint32_t frequency = 0;  // frames per second
 };
 
 struct SoftwareSoundDevice final : SoundDevice {

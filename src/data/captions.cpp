@@ -161,11 +161,10 @@ constinit const uint8_t* const titleCaption = title.data();
 constinit const uint8_t* const subtitleCaption = subtitle.data();
 constinit const uint8_t* const statusCaption = status.data();
 
-constinit uint8_t* const mainMenuCaptions[5] = {mainStart.data(), mainView.data(), mainOptions.data(),
-                                                mainQuit.data(), nullptr};
-constinit uint8_t* const optionsMenuCaptions[6] = {optionsPlayers.data(), optionsPlayer1.data(),
-                                                   optionsPlayer2.data(), optionsPlayer3.data(),
-                                                   optionsBack.data(), nullptr};
+constinit uint8_t* const mainMenuCaptions[5] = {mainStart.data(), mainView.data(), mainOptions.data(), mainQuit.data(),
+                                                nullptr};
+constinit uint8_t* const optionsMenuCaptions[6] = {optionsPlayers.data(), optionsPlayer1.data(), optionsPlayer2.data(),
+                                                   optionsPlayer3.data(), optionsBack.data(),    nullptr};
 
 constinit const uint8_t* const bonusCaptions[5] = {bonusSmall.data(), bonusFaster.data(), bonusLarge.data(),
                                                    bonusSlower.data(), bonusPoints.data()};

@@ -55,8 +55,8 @@ extern uint8_t* const mainMenuCaptions[5];
 extern uint8_t* const optionsMenuCaptions[6];
 
 // Byte positions (leading byte included) of the glyphs the menu rewrites.
-constexpr int mainViewDigitAt = 6;     // last glyph of main line 1: digit viewMode + 1
-constexpr int optionsCountDigitAt = 1; // first glyph of options line 0: digit playerCount
+constexpr int mainViewDigitAt = 6;      // last glyph of main line 1: digit viewMode + 1
+constexpr int optionsCountDigitAt = 1;  // first glyph of options line 0: digit playerCount
 constexpr int optionsControllerAt = 10; // last glyph of options lines 1-3: controller symbol
 
 // Puts the menu lines back as they start (tests, and a fresh start of the

@@ -21,6 +21,7 @@ static_assert(constantWord(3, ConstantSetTarget) == 448 && echoWord(EchoAddTarge
 } // namespace
 
 // The effects' sound design as shipped: effects 0..5 in columns, byte offset of each row at its end.
+// clang-format off
 const EffectVoiceRow effectVoiceRows[] = {
     {oscillatorWord(0, OscillatorSine), {0, -1580687556, 692334654, 0, 853968, 0}}, // 4
     {oscillatorWord(0, OscillatorCosine), {0, 105140224, 118829056, 0, 72945359, 0}}, // 8
@@ -74,11 +75,15 @@ const EffectVoiceRow effectVoiceRows[] = {
     {echoWord(EchoGain), {458752, 196608, 196608, 1441792, 65536, 327680}}, // 476
     {echoWord(EchoAddTarget), {output, output, output, output, osc1Cosine, output}}, // 480
 };
+// clang-format on
 
 const int effectVoiceRowCount = int(sizeof effectVoiceRows / sizeof effectVoiceRows[0]);
 
-void initialEffectVoices(EffectVoice voices[effectCount]) {
-    for (int effect = 0; effect < effectCount; ++effect) voices[effect] = EffectVoice{};
+void initialEffectVoices(EffectVoice voices[effectCount])
+{
+    for (int effect = 0; effect < effectCount; ++effect)
+        voices[effect] = EffectVoice{};
     for (const EffectVoiceRow& row : effectVoiceRows)
-        for (int effect = 0; effect < effectCount; ++effect) voices[effect].words[row.offset / 4] = row.values[effect];
+        for (int effect = 0; effect < effectCount; ++effect)
+            voices[effect].words[row.offset / 4] = row.values[effect];
 }

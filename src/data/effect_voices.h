@@ -18,12 +18,12 @@ struct EffectVoice {
 
 // Base offsets of the modules, in bytes.
 constexpr int32_t effectSink = 0;
-constexpr int32_t effectOscillators = 4;   // 8 oscillators of 32 bytes
-constexpr int32_t effectShapers = 260;     // 2 shapers of 16 bytes
-constexpr int32_t effectEnvelopes = 292;   // 4 envelopes of 32 bytes
-constexpr int32_t effectConstants = 420;   // 4 constants of 8 bytes
-constexpr int32_t effectEcho = 452;        // one echo of 32 bytes
-constexpr int32_t effectOutput = 484;      // output accumulator
+constexpr int32_t effectOscillators = 4; // 8 oscillators of 32 bytes
+constexpr int32_t effectShapers = 260;   // 2 shapers of 16 bytes
+constexpr int32_t effectEnvelopes = 292; // 4 envelopes of 32 bytes
+constexpr int32_t effectConstants = 420; // 4 constants of 8 bytes
+constexpr int32_t effectEcho = 452;      // one echo of 32 bytes
+constexpr int32_t effectOutput = 484;    // output accumulator
 constexpr int effectOscillatorCount = 8;
 constexpr int effectShaperCount = 2;
 constexpr int effectEnvelopeCount = 4;
@@ -41,7 +41,12 @@ enum OscillatorWord : int32_t {
     OscillatorSetTarget = 28,
 };
 // Words of a shaper, which turns the sign of its input into ±amplitude.
-enum ShaperWord : int32_t { ShaperInput = 0, ShaperAmplitude = 4, ShaperAddTarget = 8, ShaperSpare = 12 };
+enum ShaperWord : int32_t {
+    ShaperInput = 0,
+    ShaperAmplitude = 4,
+    ShaperAddTarget = 8,
+    ShaperSpare = 12
+};
 // Words of an envelope: attack ramp, decay ramp, silence, repeat. Counts in samples.
 enum EnvelopeWord : int32_t {
     EnvelopeSpare0 = 0,
@@ -54,7 +59,10 @@ enum EnvelopeWord : int32_t {
     EnvelopeSetTarget = 28,
 };
 // Words of a constant, which writes its value every sample.
-enum ConstantWord : int32_t { ConstantSetValue = 0, ConstantSetTarget = 4 };
+enum ConstantWord : int32_t {
+    ConstantSetValue = 0,
+    ConstantSetTarget = 4
+};
 // Words of the echo, a feedback delay over the shared echo line.
 enum EchoWord : int32_t {
     EchoInput = 0,
@@ -67,11 +75,26 @@ enum EchoWord : int32_t {
     EchoAddTarget = 28,
 };
 
-constexpr int32_t oscillatorWord(int i, OscillatorWord word) { return effectOscillators + 32 * i + word; }
-constexpr int32_t shaperWord(int i, ShaperWord word) { return effectShapers + 16 * i + word; }
-constexpr int32_t envelopeWord(int i, EnvelopeWord word) { return effectEnvelopes + 32 * i + word; }
-constexpr int32_t constantWord(int i, ConstantWord word) { return effectConstants + 8 * i + word; }
-constexpr int32_t echoWord(EchoWord word) { return effectEcho + word; }
+constexpr int32_t oscillatorWord(int i, OscillatorWord word)
+{
+    return effectOscillators + 32 * i + word;
+}
+constexpr int32_t shaperWord(int i, ShaperWord word)
+{
+    return effectShapers + 16 * i + word;
+}
+constexpr int32_t envelopeWord(int i, EnvelopeWord word)
+{
+    return effectEnvelopes + 32 * i + word;
+}
+constexpr int32_t constantWord(int i, ConstantWord word)
+{
+    return effectConstants + 8 * i + word;
+}
+constexpr int32_t echoWord(EchoWord word)
+{
+    return effectEcho + word;
+}
 
 // One line of the initial table: the word at byte offset `offset` holds
 // values[effect] in each effect's voice.

@@ -18,8 +18,8 @@ constexpr int glyphCount = 52;
 constexpr int glyphBytes = 64; // 32 rows of 2 bytes
 
 constexpr uint8_t glyphSpace = 0;
-constexpr uint8_t glyphLetterA = 1;     // A .. Z are 1 .. 26
-constexpr uint8_t glyphDigit0 = 27;     // digit d is 27 + d
+constexpr uint8_t glyphLetterA = 1;      // A .. Z are 1 .. 26
+constexpr uint8_t glyphDigit0 = 27;      // digit d is 27 + d
 constexpr uint8_t glyphController0 = 37; // controller k (Controller) is 37 + k
 constexpr uint8_t glyphPunctuation = 41; // first of the punctuation below
 // The punctuation glyphs 41 .. 51, in order.

@@ -6,4 +6,4 @@
 #include <cstdint>
 
 extern const uint8_t moduleData[];
-constexpr int moduleSize = 48326;  // bytes
+constexpr int moduleSize = 48326; // bytes

@@ -10,10 +10,10 @@
 namespace {
 
 constexpr float launchDistance = 6.0f;
-constexpr float bonusSpeed = 1.0f / 4096.0f;  // units per ms
+constexpr float bonusSpeed = 1.0f / 4096.0f; // units per ms
 constexpr double relaunchSquaredDistance = 48.0;
 constexpr float restSize = 0.3f;
-constexpr float relaxRate = 1.0f / 16384.0f; // per ms
+constexpr float relaxRate = 1.0f / 16384.0f;    // per ms
 constexpr float captionAgeing = 1.0f / 2048.0f; // per ms
 constexpr float catchKnock = -0.04f;
 constexpr int sparkGroup = 128;

@@ -134,8 +134,7 @@ void drawTextLayer()
         drawStatusLine();
         if (level == MenuPlay)
             for (uint32_t i = 0; i < g.playerCount && i < uint32_t(maxPlayers); ++i)
-                drawScore(int(i), g.playerControl[i], g.playerScore[i], g.playerColour[i].red,
-                          g.playerColour[i].green);
+                drawScore(int(i), g.playerControl[i], g.playerScore[i], g.playerColour[i].red, g.playerColour[i].green);
     }
 
     if (level == MenuGoodbye) {

@@ -118,9 +118,8 @@ struct GameState {
     // Controllers, walls and paddles
     PaddleControl paddleControl[4]{}; // indexed by Controller
     PaddleWall paddleWall[wallCount]{{+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}};
-    PaddleAssignment paddleAssign[wallCount]{{ControllerComputer, 0}, {ControllerComputer, 0},
-                                             {ControllerComputer, 1}, {ControllerComputer, 1},
-                                             {ControllerComputer, 2}, {ControllerComputer, 2}};
+    PaddleAssignment paddleAssign[wallCount]{{ControllerComputer, 0}, {ControllerComputer, 0}, {ControllerComputer, 1},
+                                             {ControllerComputer, 1}, {ControllerComputer, 2}, {ControllerComputer, 2}};
 
     // Players
     uint32_t playerCount = 3;
@@ -137,7 +136,7 @@ struct GameState {
     Vector3 bonusPosition{0, 0, 0}; // exactly zero launches it anew next frame
     Vector3 bonusVelocity{0, 0, 0};
     int8_t bonusType = 0;
-    float bonusMessageTime = 4.0f;               // caption shown while below 2
+    float bonusMessageTime = 4.0f;                      // caption shown while below 2
     const uint8_t* bonusMessageText = bonusCaptions[0]; // glyph string of the last caught type
     float bonusMessageX = 0.0f;
     uint32_t bonusMessageColour = 0;

@@ -12,16 +12,16 @@
 
 // Seek modes.
 enum SeekMode : uint8_t {
-  SeekStart = 0,    // position = offset
-  SeekCurrent = 1,  // position += offset
-  SeekEnd = 2,      // position = size + offset
+    SeekStart = 0,   // position = offset
+    SeekCurrent = 1, // position += offset
+    SeekEnd = 2,     // position = size + offset
 };
 
 struct StreamCallbackTable {
-  int32_t (*open)(int32_t argument);                                    // returns a handle
-  uint32_t (*read)(void* destination, uint32_t count, int32_t handle);  // returns bytes delivered
-  int32_t (*seek)(int32_t handle, int32_t offset, uint8_t mode);        // returns 1
-  int32_t (*tell)(int32_t handle);                                      // returns the position
+    int32_t (*open)(int32_t argument);                                   // returns a handle
+    uint32_t (*read)(void* destination, uint32_t count, int32_t handle); // returns bytes delivered
+    int32_t (*seek)(int32_t handle, int32_t offset, uint8_t mode);       // returns 1
+    int32_t (*tell)(int32_t handle);                                     // returns the position
 };
 
 // The installed callbacks; starts filled with the in-memory ones.
@@ -45,7 +45,7 @@ void setMemorySource(const uint8_t* data, int32_t size);
 
 // The stream record: holds the handle that `open` returned. Heap-allocated, zero-filled.
 struct ModuleStream {
-  int32_t handle;
+    int32_t handle;
 };
 
 // Opens a stream through StreamCallbacks.open(argument); null only if allocation fails. Release it with

@@ -44,7 +44,7 @@ struct MusicStream {
     MusicStream& operator=(const MusicStream&) = delete;
     ~MusicStream(); // stops the song; the buffer is left to closeMusicStream, before its device goes
 
-    int32_t outputRate = 0;  // frames per second
+    int32_t outputRate = 0; // frames per second
     // Ring geometry, from outputRate: 884, 88400 and 100 at 44100 Hz.
     int32_t blockFrames = 0;
     int32_t ringFrames = 0;
@@ -52,17 +52,17 @@ struct MusicStream {
     SoundDevice* device = nullptr; // the device that made buffer
     SoundBuffer* buffer = nullptr; // the looping buffer; null when there is none
 
-    Song* song = nullptr;          // the song the mixing thread drives; null when stopped
+    Song* song = nullptr; // the song the mixing thread drives; null when stopped
     // Two floats per frame (left, right), ringFrames frames, 16-byte aligned;
     // block k mixes into frames k * blockFrames onwards. Null when no song plays.
     float* accumulator = nullptr;
     void* accumulatorAllocation = nullptr; // what accumulator lies in, for freeing
-    int32_t nextBlock = 0;         // the next block to render, 0 .. ringBlocks - 1
+    int32_t nextBlock = 0;                 // the next block to render, 0 .. ringBlocks - 1
 
-    std::thread mixThread;         // joinable while a mixing thread runs
-    std::mutex stopMutex;          // guards stopRequested
+    std::thread mixThread; // joinable while a mixing thread runs
+    std::mutex stopMutex;  // guards stopRequested
     std::condition_variable stopSignal;
-    bool stopRequested = false;    // asks the mixing thread to end
+    bool stopRequested = false; // asks the mixing thread to end
 };
 
 // Sets the rate and the ring geometry for rate (frames per second), opens the

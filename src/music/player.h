@@ -37,42 +37,42 @@ enum UpdateFlag : uint8_t {
 
 // One envelope's running state in a channel.
 struct EnvelopeState {
-    int32_t tick;       // ticks since the envelope started (jumps back at a loop)
-    int32_t point;      // index of the next point
+    int32_t tick;  // ticks since the envelope started (jumps back at a loop)
+    int32_t point; // index of the next point
     Fixed16_16 level;
-    int32_t value;      // output: level's whole part; volume 0..64, panning 0..64 around 32
-    Fixed16_16 slope;   // per tick
-    uint8_t done;       // 1 once the last point is reached: no longer stepped
+    int32_t value;    // output: level's whole part; volume 0..64, panning 0..64 around 32
+    Fixed16_16 slope; // per tick
+    uint8_t done;     // 1 once the last point is reached: no longer stepped
 };
 
 struct Channel {
-    uint8_t note;          // 0..95, the cell's note - 1
-    uint8_t updateFlags;   // UpdateFlag bits built during a tick
-    MixVoice* voice;       // the channel's voice; null when not linked
-    int32_t index;         // channel number
-    int32_t period;        // before this tick's offset
-    int32_t volume;        // 0..64 (set volume stores up to 255)
-    int32_t panning;       // 0..255 at rest; volume-column slides may pass the bounds
-    int32_t volumeOffset;  // this tick's tremolo or tremor change
-    int32_t periodOffset;  // this tick's vibrato, arpeggio and auto-vibrato change
+    uint8_t note;         // 0..95, the cell's note - 1
+    uint8_t updateFlags;  // UpdateFlag bits built during a tick
+    MixVoice* voice;      // the channel's voice; null when not linked
+    int32_t index;        // channel number
+    int32_t period;       // before this tick's offset
+    int32_t volume;       // 0..64 (set volume stores up to 255)
+    int32_t panning;      // 0..255 at rest; volume-column slides may pass the bounds
+    int32_t volumeOffset; // this tick's tremolo or tremor change
+    int32_t periodOffset; // this tick's vibrato, arpeggio and auto-vibrato change
     EnvelopeState volumeEnvelope;
     EnvelopeState panningEnvelope;
     Fixed16_16 fadeoutVolume;    // fixed16_16One down to 0 after key-off
     int32_t autoVibratoPosition; // 0..255
     int32_t autoVibratoSweep;    // ticks so far, capped at the instrument's sweep
-    uint8_t keyOff;        // 1 after a key-off, until the next instrument number
-    uint8_t instrument;    // 0-based
-    uint8_t realNote;      // note + sample's relativeNote
-    int32_t notePeriod;    // period of the last note given: the tone portamento target
-    uint8_t lastEffect;    // pattern effect of the previous row tick
-    int32_t sampleOffset;  // memories of effect parameters from here on
+    uint8_t keyOff;              // 1 after a key-off, until the next instrument number
+    uint8_t instrument;          // 0-based
+    uint8_t realNote;            // note + sample's relativeNote
+    int32_t notePeriod;          // period of the last note given: the tone portamento target
+    uint8_t lastEffect;          // pattern effect of the previous row tick
+    int32_t sampleOffset;        // memories of effect parameters from here on
     uint8_t portaDownSpeed;
     uint8_t portaUpSpeed;
     uint8_t fineDownSpeed;
     uint8_t fineUpSpeed;
-    uint8_t volumeSlide;   // A, 5 and 6
+    uint8_t volumeSlide; // A, 5 and 6
     uint8_t panningSlide;
-    uint8_t retrigVolume;  // multi retrigger volume code 0..15
+    uint8_t retrigVolume; // multi retrigger volume code 0..15
     uint8_t retrigInterval;
     int32_t portaTarget;
     uint8_t portaSpeed;

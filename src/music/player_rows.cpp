@@ -232,8 +232,8 @@ void processRow(Song* song)
             // top of the range; it plays the lowest note instead.
             const int32_t note = sample->relativeNote + cell.note - 1;
             channel.realNote = uint8_t(note < 0 ? 0 : note);
-            channel.notePeriod =
-                linear ? linearPeriod(channel.realNote, sample->finetune) : amigaPeriod(channel.realNote, sample->finetune);
+            channel.notePeriod = linear ? linearPeriod(channel.realNote, sample->finetune)
+                                        : amigaPeriod(channel.realNote, sample->finetune);
             if (!portaCell)
                 channel.period = channel.notePeriod;
             channel.updateFlags = FlagTrigger;

@@ -74,8 +74,7 @@ ContextUse::ContextUse(GlContext& gl, bool claim) : gl(gl)
     std::thread::id self = std::this_thread::get_id();
     if (gl.drawingThreadKnown && self == gl.drawingThread) {
         // The drawing thread may have made another context current in between.
-        ok = SDL_GL_GetCurrentContext() == gl.handle ||
-             SDL_GL_MakeCurrent(gl.window, gl.handle) == 0;
+        ok = SDL_GL_GetCurrentContext() == gl.handle || SDL_GL_MakeCurrent(gl.window, gl.handle) == 0;
         return;
     }
     if (gl.drawingThreadKnown) {

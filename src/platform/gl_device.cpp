@@ -22,22 +22,32 @@ constexpr uint32_t maxPrimitives = 1u << 20;
 GLenum blendFactor(uint32_t factor)
 {
     switch (factor) {
-    case BlendZero: return GL_ZERO;
-    case BlendSrcColor: return GL_SRC_COLOR;
-    case BlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendSrcAlpha: return GL_SRC_ALPHA;
-    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    default: return GL_ONE;
+    case BlendZero:
+        return GL_ZERO;
+    case BlendSrcColor:
+        return GL_SRC_COLOR;
+    case BlendInvSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BlendSrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendInvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum primitiveMode(PrimitiveType type)
 {
     switch (type) {
-    case PrimitivePointList: return GL_POINTS;
-    case PrimitiveLineList: return GL_LINES;
-    case PrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLE_FAN;
+    case PrimitivePointList:
+        return GL_POINTS;
+    case PrimitiveLineList:
+        return GL_LINES;
+    case PrimitiveTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return GL_TRIANGLE_FAN;
     }
 }
 
@@ -131,10 +141,7 @@ public:
     void setLight(uint32_t index, const Light& value) override { setStateLight(state, index, value); }
     void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(state, index, enable); }
     void setRenderState(RenderState which, uint32_t value) override { setStateRender(state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override
-    {
-        setStateStage(state, which, value);
-    }
+    void setTextureStageState(TextureStageState which, uint32_t value) override { setStateStage(state, which, value); }
     void setTexture(Texture* handle) override { setStateTexture(state, handle); }
     void setVertexFormat(VertexFormat value) override { setStateVertexFormat(state, value); }
 
@@ -164,8 +171,7 @@ public:
             t->stale = true;
     }
 
-    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                         uint32_t stride) override;
+    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
 
     bool readBack(std::vector<uint8_t>& rgba, int& width, int& height)
     {
@@ -316,8 +322,7 @@ void GlDevice::applyFixedStages()
 void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
 {
     // The cap keeps the vertex count and the byte size far from overflowing.
-    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives ||
-        stride < vertexLayouts[state.layout].size)
+    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives || stride < vertexLayouts[state.layout].size)
         return;
     uint32_t count = vertexCountOf(type, primitiveCount);
     if (count == 0)

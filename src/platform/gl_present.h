@@ -17,16 +17,16 @@ struct SDL_Window;
 
 struct GlPresenter {
     SDL_Window* window = nullptr;
-    int baseWidth = 640;  // the picture's size in the game's own pixels
+    int baseWidth = 640; // the picture's size in the game's own pixels
     int baseHeight = 480;
     bool followsWindow = false; // grow the back buffer by whole factors with the window
-    int scale = 1;        // back buffer = base size x scale
+    int scale = 1;              // back buffer = base size x scale
     int backWidth = 640;
     int backHeight = 480;
     GLuint framebuffer = 0, colourBuffer = 0;
     GLuint program = 0, array = 0, sampler = 0; // what draws the picture into the window
-    bool pacing = false;   // present waits out the rest of a 1/60 s frame
-    bool watching = false; // watch the first swaps to see whether swapping waits
+    bool pacing = false;                        // present waits out the rest of a 1/60 s frame
+    bool watching = false;                      // watch the first swaps to see whether swapping waits
     SwapWatch watch;
     std::chrono::steady_clock::time_point lastSwap;
     std::chrono::steady_clock::time_point lastPresent;

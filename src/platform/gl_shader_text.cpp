@@ -53,9 +53,12 @@ const char* nearPlane(ShaderDialect dialect)
 const char* argName(uint32_t arg)
 {
     switch (arg) {
-    case ShaderArgTexture: return "texel";
-    case ShaderArgFactor: return "factor";
-    default: return "diffuseColour";
+    case ShaderArgTexture:
+        return "texel";
+    case ShaderArgFactor:
+        return "factor";
+    default:
+        return "diffuseColour";
     }
 }
 
@@ -64,18 +67,23 @@ std::string operation(uint32_t op, uint32_t arg1, uint32_t arg2, const char* par
     std::string a = std::string(argName(arg1)) + part;
     std::string b = std::string(argName(arg2)) + part;
     switch (op) {
-    case ShaderOpArg1: return a;
-    case ShaderOpArg2: return b;
-    case ShaderOpModulate: return a + " * " + b;
-    case ShaderOpBlendFactorAlpha: return "mix(" + b + ", " + a + ", factor.a)";
-    default: return std::string("diffuseColour") + part;
+    case ShaderOpArg1:
+        return a;
+    case ShaderOpArg2:
+        return b;
+    case ShaderOpModulate:
+        return a + " * " + b;
+    case ShaderOpBlendFactorAlpha:
+        return "mix(" + b + ", " + a + ", factor.a)";
+    default:
+        return std::string("diffuseColour") + part;
     }
 }
 
 const char* const slotNames[SlotCount] = {
-    "worldView",   "projection", "normalMatrix", "lightPosition", "lightRange", "attenuation",
-    "emissive",    "ambientProduct", "diffuseProduct", "specularProduct", "power", "texRowU",
-    "texRowV",     "pointSize",  "pointScale",   "pointLimits",   "factor",
+    "worldView", "projection",     "normalMatrix",   "lightPosition",   "lightRange", "attenuation",
+    "emissive",  "ambientProduct", "diffuseProduct", "specularProduct", "power",      "texRowU",
+    "texRowV",   "pointSize",      "pointScale",     "pointLimits",     "factor",
 };
 
 } // namespace
@@ -83,7 +91,10 @@ const char* const slotNames[SlotCount] = {
 const char* const textureSamplerName = "tex0";
 const char* const presentPictureName = "picture";
 
-const char* uniformName(UniformSlot slot) { return slot < SlotCount ? slotNames[slot] : ""; }
+const char* uniformName(UniformSlot slot)
+{
+    return slot < SlotCount ? slotNames[slot] : "";
+}
 
 std::string vertexShaderText(const ShaderKey& key, ShaderDialect dialect)
 {

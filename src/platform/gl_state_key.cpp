@@ -13,8 +13,8 @@ Matrix multiply(const Matrix& a, const Matrix& b)
     float* o = &r._11;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            o[4 * i + j] = x[4 * i] * y[j] + x[4 * i + 1] * y[4 + j] + x[4 * i + 2] * y[8 + j] +
-                           x[4 * i + 3] * y[12 + j];
+            o[4 * i + j] =
+                x[4 * i] * y[j] + x[4 * i + 1] * y[4 + j] + x[4 * i + 2] * y[8 + j] + x[4 * i + 3] * y[12 + j];
     return r;
 }
 
@@ -24,9 +24,8 @@ void normalMatrix(const Matrix& m, float out[9])
     float a = m._11, b = m._12, c = m._13;
     float d = m._21, e = m._22, f = m._23;
     float g = m._31, h = m._32, i = m._33;
-    float cofactor[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
-                         c * h - b * i, a * i - c * g, b * g - a * h,
-                         b * f - c * e, c * d - a * f, a * e - b * d};
+    float cofactor[9] = {e * i - f * h, f * g - d * i, d * h - e * g, c * h - b * i, a * i - c * g,
+                         b * g - a * h, b * f - c * e, c * d - a * f, a * e - b * d};
     float determinant = a * cofactor[0] + b * cofactor[1] + c * cofactor[2];
     float scale = determinant != 0.0f ? 1.0f / determinant : 0.0f;
     // The inverse is the transposed cofactor matrix over the determinant, so
@@ -38,20 +37,28 @@ void normalMatrix(const Matrix& m, float out[9])
 uint32_t shaderOp(uint32_t op)
 {
     switch (op) {
-    case OpSelectArg1: return ShaderOpArg1;
-    case OpSelectArg2: return ShaderOpArg2;
-    case OpModulate: return ShaderOpModulate;
-    case OpBlendFactorAlpha: return ShaderOpBlendFactorAlpha;
-    default: return ShaderOpDiffuse;
+    case OpSelectArg1:
+        return ShaderOpArg1;
+    case OpSelectArg2:
+        return ShaderOpArg2;
+    case OpModulate:
+        return ShaderOpModulate;
+    case OpBlendFactorAlpha:
+        return ShaderOpBlendFactorAlpha;
+    default:
+        return ShaderOpDiffuse;
     }
 }
 
 uint32_t shaderArg(uint32_t arg)
 {
     switch (arg) {
-    case ArgTexture: return ShaderArgTexture;
-    case ArgTFactor: return ShaderArgFactor;
-    default: return ShaderArgDiffuse;
+    case ArgTexture:
+        return ShaderArgTexture;
+    case ArgTFactor:
+        return ShaderArgFactor;
+    default:
+        return ShaderArgDiffuse;
     }
 }
 
@@ -103,21 +110,29 @@ void derivePoint(const DeviceState& state, int backHeight, float pixelScale, Uni
 uint32_t vertexLayoutIndex(VertexFormat format)
 {
     switch (format) {
-    case FormatXyz: return 0;
-    case FormatXyzNormal: return 1;
-    case FormatXyzTex1: return 2;
-    default: return 3;
+    case FormatXyz:
+        return 0;
+    case FormatXyzNormal:
+        return 1;
+    case FormatXyzTex1:
+        return 2;
+    default:
+        return 3;
     }
 }
 
 uint32_t vertexCountOf(PrimitiveType type, uint32_t primitiveCount)
 {
     switch (type) {
-    case PrimitivePointList: return primitiveCount;
-    case PrimitiveLineList: return primitiveCount * 2;
+    case PrimitivePointList:
+        return primitiveCount;
+    case PrimitiveLineList:
+        return primitiveCount * 2;
     case PrimitiveTriangleStrip:
-    case PrimitiveTriangleFan: return primitiveCount + 2;
-    default: return 0;
+    case PrimitiveTriangleFan:
+        return primitiveCount + 2;
+    default:
+        return 0;
     }
 }
 
@@ -189,11 +204,23 @@ DeviceState defaultDeviceState()
 void setStateTransform(DeviceState& state, TransformKind kind, const Matrix& matrix)
 {
     switch (kind) {
-    case TransformWorld: state.world = matrix; state.changed |= ChangeTransform; break;
+    case TransformWorld:
+        state.world = matrix;
+        state.changed |= ChangeTransform;
+        break;
     // The light's position is kept in eye space.
-    case TransformView: state.view = matrix; state.changed |= ChangeTransform | ChangeLighting; break;
-    case TransformProjection: state.projection = matrix; state.changed |= ChangeTransform; break;
-    case TransformTexture0: state.textureMatrix = matrix; state.changed |= ChangeTexture; break;
+    case TransformView:
+        state.view = matrix;
+        state.changed |= ChangeTransform | ChangeLighting;
+        break;
+    case TransformProjection:
+        state.projection = matrix;
+        state.changed |= ChangeTransform;
+        break;
+    case TransformTexture0:
+        state.textureMatrix = matrix;
+        state.changed |= ChangeTexture;
+        break;
     }
 }
 
@@ -225,16 +252,25 @@ void setStateRender(DeviceState& state, RenderState which, uint32_t value)
     switch (which) {
     case RenderAlphaBlendEnable:
     case RenderSrcBlend:
-    case RenderDestBlend: state.changed |= ChangeBlend; break;
-    case RenderCullMode: state.changed |= ChangeCull; break;
-    case RenderTextureFactor: state.changed |= ChangeFactor; break;
+    case RenderDestBlend:
+        state.changed |= ChangeBlend;
+        break;
+    case RenderCullMode:
+        state.changed |= ChangeCull;
+        break;
+    case RenderTextureFactor:
+        state.changed |= ChangeFactor;
+        break;
     case RenderPointSize:
     case RenderPointScaleEnable:
     case RenderPointScaleA:
     case RenderPointScaleB:
     case RenderPointScaleC:
-    case RenderPointSizeMax: state.changed |= ChangePoint; break;
-    default: break;
+    case RenderPointSizeMax:
+        state.changed |= ChangePoint;
+        break;
+    default:
+        break;
     }
 }
 
@@ -247,9 +283,15 @@ void setStateStage(DeviceState& state, TextureStageState which, uint32_t value)
         state.changed |= ChangeSampler;
 }
 
-void setStateTexture(DeviceState& state, const Texture* texture) { state.texture = texture; }
+void setStateTexture(DeviceState& state, const Texture* texture)
+{
+    state.texture = texture;
+}
 
-void setStateVertexFormat(DeviceState& state, VertexFormat format) { state.layout = vertexLayoutIndex(format); }
+void setStateVertexFormat(DeviceState& state, VertexFormat format)
+{
+    state.layout = vertexLayoutIndex(format);
+}
 
 ShaderKey shaderKeyFor(const DeviceState& state, bool points)
 {
@@ -337,9 +379,15 @@ FixedStages fixedStagesFor(const DeviceState& state)
     // Front faces wind clockwise on screen, so culling what winds
     // counter-clockwise culls the back faces.
     switch (rs[RenderCullMode]) {
-    case CullCcw: stages.cull = FaceCullBack; break;
-    case CullCw: stages.cull = FaceCullFront; break;
-    default: stages.cull = FaceCullNone; break;
+    case CullCcw:
+        stages.cull = FaceCullBack;
+        break;
+    case CullCw:
+        stages.cull = FaceCullFront;
+        break;
+    default:
+        stages.cull = FaceCullNone;
+        break;
     }
     stages.wrapU = ss[StageAddressU] == AddressClamp ? SamplerClamp : SamplerRepeat;
     stages.wrapV = ss[StageAddressV] == AddressClamp ? SamplerClamp : SamplerRepeat;

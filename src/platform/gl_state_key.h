@@ -38,7 +38,11 @@ uint32_t vertexCountOf(PrimitiveType type, uint32_t primitiveCount);
 
 // Stage arguments as the shaders name them, after ArgCurrent has been resolved
 // to the diffuse colour and "texture without a texture" away.
-enum ShaderArg : uint32_t { ShaderArgDiffuse = 0, ShaderArgTexture = 1, ShaderArgFactor = 2 };
+enum ShaderArg : uint32_t {
+    ShaderArgDiffuse = 0,
+    ShaderArgTexture = 1,
+    ShaderArgFactor = 2
+};
 
 // Stage operations; ShaderOpDiffuse passes the lit vertex colour (or alpha) through.
 enum ShaderOp : uint32_t {
@@ -51,17 +55,17 @@ enum ShaderOp : uint32_t {
 
 // Everything that changes the generated code. Packed into one word by shaderKeyBits.
 struct ShaderKey {
-    bool normals;       // the vertex format has a normal
-    bool texCoords;     // the vertex format has u, v
-    bool lighting;      // lighting on: colour from material and light, else opaque white
-    bool light;         // light 0 on (only with lighting)
-    bool specular;      // add the specular colour after the texture stage
-    bool points;        // drawing points: the shader writes gl_PointSize
-    bool pointScale;    // size follows distance (points only)
-    bool sprite;        // texture coordinates run across the point (points only)
-    bool texTransform;  // two-component texture transform
-    uint32_t colourOp, colourArg1, colourArg2;   // ShaderOp, ShaderArg, ShaderArg
-    uint32_t alphaOp, alphaArg1, alphaArg2;      // ShaderOp, ShaderArg, ShaderArg
+    bool normals;                              // the vertex format has a normal
+    bool texCoords;                            // the vertex format has u, v
+    bool lighting;                             // lighting on: colour from material and light, else opaque white
+    bool light;                                // light 0 on (only with lighting)
+    bool specular;                             // add the specular colour after the texture stage
+    bool points;                               // drawing points: the shader writes gl_PointSize
+    bool pointScale;                           // size follows distance (points only)
+    bool sprite;                               // texture coordinates run across the point (points only)
+    bool texTransform;                         // two-component texture transform
+    uint32_t colourOp, colourArg1, colourArg2; // ShaderOp, ShaderArg, ShaderArg
+    uint32_t alphaOp, alphaArg1, alphaArg2;    // ShaderOp, ShaderArg, ShaderArg
 };
 
 // Distinct keys give distinct words, all below 1 << shaderKeyBitCount.
@@ -75,11 +79,11 @@ bool keyReadsTexture(const ShaderKey& key);
 
 // Uniforms shared by all programs, grouped by what changes them together.
 enum UniformGroup : uint32_t {
-    GroupTransform,  // worldView, projection, normalMatrix
-    GroupLighting,   // light position (eye space), range, attenuation, material products
-    GroupTexture,    // texture matrix rows
-    GroupPoint,      // point size, scale factors, limits
-    GroupFactor,     // texture factor
+    GroupTransform, // worldView, projection, normalMatrix
+    GroupLighting,  // light position (eye space), range, attenuation, material products
+    GroupTexture,   // texture matrix rows
+    GroupPoint,     // point size, scale factors, limits
+    GroupFactor,    // texture factor
     GroupCount
 };
 
@@ -134,14 +138,14 @@ struct UniformValues {
     float lightPosition[3] = {}; // eye space
     float lightRange = 0;
     float attenuation[3] = {};
-    float emissive[4] = {};      // alpha: the material's diffuse alpha
+    float emissive[4] = {}; // alpha: the material's diffuse alpha
     float ambientProduct[3] = {};
     float diffuseProduct[3] = {};
     float specularProduct[3] = {};
     float power = 0;
     float texRowU[3] = {1, 0, 0}; // u' = dot((u, v, 1), texRowU)
     float texRowV[3] = {0, 1, 0};
-    float pointSize = 1;          // pixels, or pixels at distance 1 with scaling
+    float pointSize = 1; // pixels, or pixels at distance 1 with scaling
     float pointScale[3] = {1, 0, 0};
     float pointLimits[2] = {1, 64};
     float factor[4] = {1, 1, 1, 1};
@@ -159,9 +163,19 @@ struct UniformValues {
 void deriveUniforms(DeviceState& state, int backHeight, UniformValues& values, float pixelScale = 1.0f);
 
 // The fixed stages, named by what they do rather than by any API's constants.
-enum FaceCull : uint32_t { FaceCullNone, FaceCullBack, FaceCullFront };
-enum SamplerWrap : uint32_t { SamplerRepeat, SamplerClamp };
-enum SamplerFilter : uint32_t { SamplerNearest, SamplerLinear };
+enum FaceCull : uint32_t {
+    FaceCullNone,
+    FaceCullBack,
+    FaceCullFront
+};
+enum SamplerWrap : uint32_t {
+    SamplerRepeat,
+    SamplerClamp
+};
+enum SamplerFilter : uint32_t {
+    SamplerNearest,
+    SamplerLinear
+};
 
 struct FixedStages {
     bool blend;

@@ -22,8 +22,14 @@ struct GlTexture {
     bool stale = true;            // texels written since they were last sent
 };
 
-inline GlTexture* glTexture(Texture* texture) { return reinterpret_cast<GlTexture*>(texture); }
-inline const GlTexture* glTexture(const Texture* texture) { return reinterpret_cast<const GlTexture*>(texture); }
+inline GlTexture* glTexture(Texture* texture)
+{
+    return reinterpret_cast<GlTexture*>(texture);
+}
+inline const GlTexture* glTexture(const Texture* texture)
+{
+    return reinterpret_cast<const GlTexture*>(texture);
+}
 
 // Whether newGlTexture takes these dimensions and format.
 bool textureAcceptable(int32_t width, int32_t height, TextureFormat format);

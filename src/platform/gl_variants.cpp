@@ -13,7 +13,7 @@ DrawVariant variantOf(const DeviceState& state, PrimitiveType type, int32_t text
     const FixedStages stages = fixedStagesFor(state);
     DrawVariant v{};
     v.keyBits = shaderKeyBits(key);
-    v.primitive = type == PrimitivePointList ? VariantPoints
+    v.primitive = type == PrimitivePointList  ? VariantPoints
                   : type == PrimitiveLineList ? VariantLines
                                               : VariantTriangles;
     v.blend = stages.blend;
@@ -56,8 +56,8 @@ ShaderKey keyFromBits(uint32_t bits)
 namespace {
 
 constexpr bool blend = true;
-constexpr uint32_t one = BlendOne, srcColour = BlendSrcColor, invSrcColour = BlendInvSrcColor,
-                   srcAlpha = BlendSrcAlpha, invSrcAlpha = BlendInvSrcAlpha;
+constexpr uint32_t one = BlendOne, srcColour = BlendSrcColor, invSrcColour = BlendInvSrcColor, srcAlpha = BlendSrcAlpha,
+                   invSrcAlpha = BlendInvSrcAlpha;
 constexpr int32_t noTexture = -1, rgb565 = TextureR5G6B5, argb1555 = TextureA1R5G5B5;
 constexpr SamplerFilter nearest = SamplerNearest, linear = SamplerLinear;
 constexpr SamplerWrap repeat = SamplerRepeat, clamp = SamplerClamp;
@@ -68,12 +68,15 @@ constexpr SamplerWrap repeat = SamplerRepeat, clamp = SamplerClamp;
 // prints any row missing here in this form.
 const DrawVariant gameDrawVariants[] = {
     // The first frame.
-    {0x00001F, VariantTriangles, blend, srcColour, invSrcColour, noTexture, nearest, nearest, repeat, repeat}, // box faces, paddles
-    {0x00001D, VariantLines, blend, srcColour, invSrcColour, noTexture, nearest, nearest, repeat, repeat},     // the cube's edges
-    {0x11191F, VariantTriangles, blend, one, one, rgb565, nearest, nearest, clamp, clamp},        // the ball's glow on the walls
-    {0x1112E4, VariantPoints, blend, one, one, rgb565, nearest, nearest, clamp, clamp},           // ball, stars, sparks
-    {0x110004, VariantTriangles, blend, one, one, noTexture, nearest, nearest, repeat, repeat},    // the power-up item
-    {0x119606, VariantTriangles, blend, one, one, argb1555, linear, linear, clamp, clamp},        // added text: the title
+    {0x00001F, VariantTriangles, blend, srcColour, invSrcColour, noTexture, nearest, nearest, repeat,
+     repeat}, // box faces, paddles
+    {0x00001D, VariantLines, blend, srcColour, invSrcColour, noTexture, nearest, nearest, repeat,
+     repeat}, // the cube's edges
+    {0x11191F, VariantTriangles, blend, one, one, rgb565, nearest, nearest, clamp,
+     clamp},                                                                            // the ball's glow on the walls
+    {0x1112E4, VariantPoints, blend, one, one, rgb565, nearest, nearest, clamp, clamp}, // ball, stars, sparks
+    {0x110004, VariantTriangles, blend, one, one, noTexture, nearest, nearest, repeat, repeat}, // the power-up item
+    {0x119606, VariantTriangles, blend, one, one, argb1555, linear, linear, clamp, clamp},      // added text: the title
     // From the second frame on, the text pass has left the sampling linear.
     {0x11991F, VariantTriangles, blend, one, one, rgb565, linear, linear, clamp, clamp},
     {0x1192E4, VariantPoints, blend, one, one, rgb565, linear, linear, clamp, clamp},

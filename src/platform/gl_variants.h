@@ -16,12 +16,16 @@
 
 #include "platform/gl_state_key.h"
 
-enum VariantPrimitive : uint32_t { VariantPoints, VariantLines, VariantTriangles };
+enum VariantPrimitive : uint32_t {
+    VariantPoints,
+    VariantLines,
+    VariantTriangles
+};
 
 // What a draw compiles to. Stages that do not change the code are left at 0:
 // the texture's format and sampling when the key reads no texture.
 struct DrawVariant {
-    uint32_t keyBits;           // shaderKeyBits of the program's key
+    uint32_t keyBits; // shaderKeyBits of the program's key
     VariantPrimitive primitive;
     bool blend;
     uint32_t sourceBlend, destBlend; // BlendFactor, 0 without blending

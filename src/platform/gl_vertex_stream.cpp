@@ -57,8 +57,8 @@ void bindVertexLayout(GlVertexStream& stream, uint32_t layout)
     }
 }
 
-bool streamVertices(GlVertexStream& stream, uint32_t layout, const void* vertices, uint32_t count,
-                    uint32_t stride, GLint& first)
+bool streamVertices(GlVertexStream& stream, uint32_t layout, const void* vertices, uint32_t count, uint32_t stride,
+                    GLint& first)
 {
     size_t size = vertexLayouts[layout].size;
     size_t bytes = size * count;

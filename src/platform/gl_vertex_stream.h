@@ -15,8 +15,8 @@
 struct GlVertexStream {
     GLuint buffer = 0;
     GLuint arrays[vertexLayoutCount] = {};
-    size_t offset = 0; // bytes in use
-    size_t size = 0;   // bytes in the buffer
+    size_t offset = 0;   // bytes in use
+    size_t size = 0;     // bytes in the buffer
     int boundArray = -1; // the layout whose array is bound, -1 for none known
 };
 
@@ -30,5 +30,5 @@ void bindVertexLayout(GlVertexStream& stream, uint32_t layout);
 
 // Copies count vertices of layout, stride bytes apart, into the stream; first
 // is the index of the first one there. False when the buffer cannot be mapped.
-bool streamVertices(GlVertexStream& stream, uint32_t layout, const void* vertices, uint32_t count,
-                    uint32_t stride, GLint& first);
+bool streamVertices(GlVertexStream& stream, uint32_t layout, const void* vertices, uint32_t count, uint32_t stride,
+                    GLint& first);

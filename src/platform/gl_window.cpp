@@ -8,10 +8,10 @@
 namespace {
 
 constexpr GlAttemptPlan attemptPlans[] = {
-    /* GlAttemptFullScreen */    {true, 640, 480, true, GlWindowFullScreen, true},
-    /* GlAttemptWindowed */      {false, 80, 60, false, GlWindowPlain, true},
+    /* GlAttemptFullScreen */ {true, 640, 480, true, GlWindowFullScreen, true},
+    /* GlAttemptWindowed */ {false, 80, 60, false, GlWindowPlain, true},
     /* GlAttemptWindowedAgain */ {false, 80, 60, false, GlWindowPlain, true},
-    /* GlAttemptCapture */       {false, 640, 480, true, GlWindowAsItIs, false},
+    /* GlAttemptCapture */ {false, 640, 480, true, GlWindowAsItIs, false},
 };
 static_assert(sizeof attemptPlans / sizeof attemptPlans[0] == GlAttemptCapture + 1);
 
@@ -59,6 +59,7 @@ void applyWindowPolicy(SDL_Window* window, GlWindowPolicy policy)
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
         break;
     }
-    case GlWindowAsItIs: break;
+    case GlWindowAsItIs:
+        break;
     }
 }

@@ -16,11 +16,11 @@ enum GlWindowPolicy : uint32_t {
 };
 
 struct GlAttemptPlan {
-    bool accelerated;    // a hardware context only
+    bool accelerated;          // a hardware context only
     int backWidth, backHeight; // the base size of the back buffer
-    bool followsWindow;  // the back buffer is the base size times the largest whole factor the window holds
+    bool followsWindow;        // the back buffer is the base size times the largest whole factor the window holds
     GlWindowPolicy window;
-    bool vsync;          // ask for swaps that wait for the display, and pace where they do not
+    bool vsync; // ask for swaps that wait for the display, and pace where they do not
 };
 
 // The plan of a GlAttempt value (gl_device.h); null for any other value.

@@ -13,7 +13,8 @@ SoftwareSoundDevice* openSoftwareDevice = nullptr;
 bool initialisedAudio = false; // whether this file started SDL's audio subsystem
 std::atomic<AudioOutputObserver> outputObserver{nullptr};
 
-void audioCallback(void* userdata, Uint8* stream, int len) {
+void audioCallback(void* userdata, Uint8* stream, int len)
+{
     auto* device = static_cast<SoftwareSoundDevice*>(userdata);
     mixSoundDevice(*device, reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
     if (AudioOutputObserver observer = outputObserver.load(std::memory_order_acquire))
@@ -22,10 +23,13 @@ void audioCallback(void* userdata, Uint8* stream, int len) {
 
 } // namespace
 
-SoundDevice* openSdlSoundDevice() {
-    if (openSoftwareDevice) return openSoftwareDevice;
+SoundDevice* openSdlSoundDevice()
+{
+    if (openSoftwareDevice)
+        return openSoftwareDevice;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return nullptr;
         initialisedAudio = true;
     }
     auto* device = new SoftwareSoundDevice;
@@ -41,7 +45,8 @@ SoundDevice* openSdlSoundDevice() {
     openDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (openDevice == 0) {
         delete device;
-        if (initialisedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (initialisedAudio)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
         initialisedAudio = false;
         return nullptr;
     }
@@ -50,17 +55,21 @@ SoundDevice* openSdlSoundDevice() {
     return device;
 }
 
-void closeSdlSoundDevice() {
-    if (!openSoftwareDevice) return;
+void closeSdlSoundDevice()
+{
+    if (!openSoftwareDevice)
+        return;
     // Closing waits for a running callback to return.
     SDL_CloseAudioDevice(openDevice);
     openDevice = 0;
     delete openSoftwareDevice;
     openSoftwareDevice = nullptr;
-    if (initialisedAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (initialisedAudio)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     initialisedAudio = false;
 }
 
-void observeSdlAudioOutput(AudioOutputObserver observer) {
+void observeSdlAudioOutput(AudioOutputObserver observer)
+{
     outputObserver.store(observer, std::memory_order_release);
 }

@@ -20,8 +20,8 @@ constexpr int iconSize = 64; // pixels a side; window managers scale it as they 
 void giveWindowIcon(SDL_Window* window)
 {
     std::vector<uint8_t> pixels = drawWindowIcon(iconSize);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), iconSize, iconSize, 32, iconSize * 4,
-                                                           SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), iconSize, iconSize, 32, iconSize * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon)
         return;
     SDL_SetWindowIcon(window, icon);

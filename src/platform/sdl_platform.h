@@ -64,10 +64,10 @@ protected:
     GraphicsDevice* device = nullptr; // the one made last, for readBackBuffer
     bool videoStarted = false;
     bool glLibrary = false;
-    std::string lastError; // why the window system refused, for the printed line
-    bool fullScreen = true;       // the shown window's choice; tools' hidden windows ignore it
+    std::string lastError;           // why the window system refused, for the printed line
+    bool fullScreen = true;          // the shown window's choice; tools' hidden windows ignore it
     bool deviceShapesWindow = false; // a device exists and has given the window its shape
-    bool returnSwallowed = false; // Alt+Enter's Return went down: its release is not the game's either
+    bool returnSwallowed = false;    // Alt+Enter's Return went down: its release is not the game's either
     std::atomic<int32_t> mouseDx{0};
     std::atomic<int32_t> mouseDy{0};
 };

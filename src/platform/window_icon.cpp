@@ -31,15 +31,18 @@ std::vector<Point> outlineOf(const IconShape& s, bool& closed)
     const float* v = s.values;
     closed = s.kind != IconLine;
     switch (s.kind) {
-    case IconRect: return {{v[0], v[1]}, {v[0] + v[2], v[1]}, {v[0] + v[2], v[1] + v[3]}, {v[0], v[1] + v[3]}};
-    case IconLine: return {{v[0], v[1]}, {v[2], v[3]}};
+    case IconRect:
+        return {{v[0], v[1]}, {v[0] + v[2], v[1]}, {v[0] + v[2], v[1] + v[3]}, {v[0], v[1] + v[3]}};
+    case IconLine:
+        return {{v[0], v[1]}, {v[2], v[3]}};
     case IconPolygon: {
         std::vector<Point> corners;
         for (int i = 0; i < s.pointCount && i < 4; ++i)
             corners.push_back({v[2 * i], v[2 * i + 1]});
         return corners;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -47,7 +50,8 @@ bool insideFill(const IconShape& s, const std::vector<Point>& corners, Point p)
 {
     const float* v = s.values;
     switch (s.kind) {
-    case IconCircle: return std::hypot(p.x - v[0], p.y - v[1]) <= v[2];
+    case IconCircle:
+        return std::hypot(p.x - v[0], p.y - v[1]) <= v[2];
     case IconRect: {
         if (p.x < v[0] || p.x > v[0] + v[2] || p.y < v[1] || p.y > v[1] + v[3])
             return false;
@@ -67,7 +71,8 @@ bool insideFill(const IconShape& s, const std::vector<Point>& corners, Point p)
         }
         return inside;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -176,7 +181,8 @@ std::vector<uint8_t> drawWindowIcon(int size)
     for (size_t p = 0; p < canvas.size(); p += 4) {
         const float alpha = canvas[p + 3];
         for (int c = 0; c < 3; ++c)
-            rgba[p + size_t(c)] = alpha > 0 ? uint8_t(std::lround(255 * std::min(1.0f, canvas[p + size_t(c)] / alpha))) : 0;
+            rgba[p + size_t(c)] =
+                alpha > 0 ? uint8_t(std::lround(255 * std::min(1.0f, canvas[p + size_t(c)] / alpha))) : 0;
         rgba[p + 3] = uint8_t(std::lround(255 * alpha));
     }
     return rgba;

@@ -45,7 +45,9 @@ struct Material {
     float power;
 };
 
-enum LightType : uint32_t { LightPoint = 1 };
+enum LightType : uint32_t {
+    LightPoint = 1
+};
 
 struct Light {
     uint32_t type;
@@ -97,20 +99,24 @@ enum BlendFactor : uint32_t {
     BlendInvSrcAlpha = 6,
 };
 
-enum CullMode : uint32_t { CullNone = 1, CullCw = 2, CullCcw = 3 };
+enum CullMode : uint32_t {
+    CullNone = 1,
+    CullCw = 2,
+    CullCcw = 3
+};
 
 enum TextureStageState : uint32_t {
-    StageColorOp,                // TextureOp, default OpModulate
-    StageColorArg1,              // TextureArg, default ArgTexture
-    StageColorArg2,              // TextureArg, default ArgCurrent
-    StageAlphaOp,                // TextureOp, default OpSelectArg1
-    StageAlphaArg1,              // TextureArg, default ArgTexture
-    StageAlphaArg2,              // TextureArg, default ArgCurrent
-    StageAddressU,               // TextureAddress, default AddressWrap
-    StageAddressV,               // TextureAddress, default AddressWrap
-    StageMagFilter,              // TextureFilter, default FilterPoint
-    StageMinFilter,              // TextureFilter, default FilterPoint
-    StageTextureTransformFlags,  // TextureTransformFlags, default TextureTransformDisable
+    StageColorOp,               // TextureOp, default OpModulate
+    StageColorArg1,             // TextureArg, default ArgTexture
+    StageColorArg2,             // TextureArg, default ArgCurrent
+    StageAlphaOp,               // TextureOp, default OpSelectArg1
+    StageAlphaArg1,             // TextureArg, default ArgTexture
+    StageAlphaArg2,             // TextureArg, default ArgCurrent
+    StageAddressU,              // TextureAddress, default AddressWrap
+    StageAddressV,              // TextureAddress, default AddressWrap
+    StageMagFilter,             // TextureFilter, default FilterPoint
+    StageMinFilter,             // TextureFilter, default FilterPoint
+    StageTextureTransformFlags, // TextureTransformFlags, default TextureTransformDisable
     StageStateCount
 };
 
@@ -129,9 +135,19 @@ enum TextureArg : uint32_t {
     ArgTFactor = 3,
 };
 
-enum TextureAddress : uint32_t { AddressWrap = 1, AddressClamp = 3 };
-enum TextureFilter : uint32_t { FilterNone = 0, FilterPoint = 1, FilterLinear = 2 };
-enum TextureTransformFlags : uint32_t { TextureTransformDisable = 0, TextureTransformCount2 = 2 };
+enum TextureAddress : uint32_t {
+    AddressWrap = 1,
+    AddressClamp = 3
+};
+enum TextureFilter : uint32_t {
+    FilterNone = 0,
+    FilterPoint = 1,
+    FilterLinear = 2
+};
+enum TextureTransformFlags : uint32_t {
+    TextureTransformDisable = 0,
+    TextureTransformCount2 = 2
+};
 
 enum PrimitiveType : uint32_t {
     PrimitivePointList = 1,
@@ -167,7 +183,7 @@ struct GraphicsDevice {
     virtual void clear(uint32_t colour) = 0; // ARGB; colour only, there is no depth buffer
     virtual bool beginScene() = 0;           // false drops the frame
     virtual void endScene() = 0;
-    virtual bool present() = 0;              // false is ignored by callers
+    virtual bool present() = 0; // false is ignored by callers
 
     virtual void setTransform(TransformKind kind, const Matrix& matrix) = 0;
     virtual void setMaterial(const Material& material) = 0;

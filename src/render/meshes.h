@@ -49,8 +49,8 @@ extern const Vector3 bonusPyramid[5];
 struct BatchState {
     PrimitiveType primitiveType; // line list, triangle strip or triangle fan
     uint32_t primitiveCount;
-    const void* vertices;        // first vertex of the run; not owned
-    uint32_t stride;             // bytes
+    const void* vertices; // first vertex of the run; not owned
+    uint32_t stride;      // bytes
 };
 extern BatchState currentBatch;
 

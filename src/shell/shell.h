@@ -20,11 +20,11 @@ struct SoundDevice;
 // The message kinds windowProc handles, numbered as the classic window
 // messages they stand for.
 enum WindowMessage : uint32_t {
-    MessageOther = 0,          // anything else; ignored
-    MessageDestroy = 0x0002,   // the window was closed
+    MessageOther = 0,            // anything else; ignored
+    MessageDestroy = 0x0002,     // the window was closed
     MessageActivateApp = 0x001C, // wParam 1 on gaining focus, 0 on losing it
-    MessageKeyDown = 0x0100,   // wParam a virtual-key code; repeats while held
-    MessageKeyUp = 0x0101,     // wParam a virtual-key code
+    MessageKeyDown = 0x0100,     // wParam a virtual-key code; repeats while held
+    MessageKeyUp = 0x0101,       // wParam a virtual-key code
 };
 
 // Virtual-key codes of the keys the game reads (digits of the main row only).

@@ -27,8 +27,8 @@ namespace std {
 
 #if !defined(__cpp_lib_bit_cast)
 template <class To, class From>
-    requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>) constexpr To
+    bit_cast(const From& from) noexcept
 {
     return __builtin_bit_cast(To, from);
 }
@@ -41,10 +41,7 @@ class atomic_ref {
 public:
     static_assert(is_trivially_copyable_v<T>);
     explicit atomic_ref(T& object) noexcept : object(&object) {}
-    T load(memory_order order = memory_order_seq_cst) const noexcept
-    {
-        return __atomic_load_n(object, int(order));
-    }
+    T load(memory_order order = memory_order_seq_cst) const noexcept { return __atomic_load_n(object, int(order)); }
     void store(T value, memory_order order = memory_order_seq_cst) const noexcept
     {
         __atomic_store_n(object, value, int(order));
@@ -64,8 +61,7 @@ class jthread {
 public:
     jthread() noexcept = default;
     template <class F>
-        requires(!is_same_v<remove_cvref_t<F>, jthread>)
-    explicit jthread(F&& routine)
+    requires(!is_same_v<remove_cvref_t<F>, jthread>) explicit jthread(F&& routine)
     {
 #if defined(__EMSCRIPTEN_PTHREADS__) || !defined(__EMSCRIPTEN__)
         worker = thread(std::forward<F>(routine));
@@ -86,8 +82,14 @@ public:
         if (worker.joinable())
             worker.join();
     }
-    bool joinable() const noexcept { return worker.joinable(); }
-    void join() { worker.join(); }
+    bool joinable() const noexcept
+    {
+        return worker.joinable();
+    }
+    void join()
+    {
+        worker.join();
+    }
 
 private:
     thread worker;

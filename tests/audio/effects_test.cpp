@@ -20,23 +20,27 @@ struct Synth {
 
     int32_t& word(int32_t offset) { return voice.words[offset / 4]; }
     // Runs one sample and returns the watched word.
-    int32_t step() {
+    int32_t step()
+    {
         int16_t sample;
         synthesizeEffect(&sample, 1, voice, echoLine.get());
         return word(watched);
     }
 };
 
-TEST(EffectSynth, PeakOfEachEffect) {
+TEST(EffectSynth, PeakOfEachEffect)
+{
     const int peaks[effectCount] = {13443, 9486, 15824, 7793, 3142, 6158};
     for (int effect = 0; effect < effectCount; ++effect) {
         int peak = 0;
-        for (int i = 0; i < effectLength(effect); ++i) peak = std::max(peak, std::abs(int(effectSamples(effect)[i])));
+        for (int i = 0; i < effectLength(effect); ++i)
+            peak = std::max(peak, std::abs(int(effectSamples(effect)[i])));
         EXPECT_EQ(peak, peaks[effect]) << "effect " << effect;
     }
 }
 
-TEST(EffectSynth, NoSampleReachesTheSixteenBitLimits) {
+TEST(EffectSynth, NoSampleReachesTheSixteenBitLimits)
+{
     for (int effect = 0; effect < effectCount; ++effect) {
         ASSERT_NE(effectSamples(effect), nullptr);
         for (int i = 0; i < effectLength(effect); ++i) {
@@ -47,7 +51,8 @@ TEST(EffectSynth, NoSampleReachesTheSixteenBitLimits) {
     }
 }
 
-TEST(EffectSynth, OutputIsBitExact) {
+TEST(EffectSynth, OutputIsBitExact)
+{
     // FNV-1a over the little-endian bytes of effects 0..5 in order, taken from
     // the output whose peaks, lengths and spectrograms were checked.
     uint64_t hash = 0xcbf29ce484222325u;
@@ -63,7 +68,8 @@ TEST(EffectSynth, OutputIsBitExact) {
     EXPECT_EQ(hash, 0x2959749e7bf7cd0fu);
 }
 
-TEST(EffectSynth, LengthsAndEchoLines) {
+TEST(EffectSynth, LengthsAndEchoLines)
+{
     const int lengths[effectCount] = {22050, 28000, 44100, 11025, 30000, 11025};
     const uint32_t echoLengths[effectCount] = {384, 3436, 12772, 65535, 3584, 3360};
     EffectVoice voices[effectCount];
@@ -80,7 +86,8 @@ TEST(EffectSynth, LengthsAndEchoLines) {
 }
 
 // The voices only sound the same when run in order over one shared echo line.
-TEST(EffectSynth, EachVoiceHearsTheEchoOfThoseBefore) {
+TEST(EffectSynth, EachVoiceHearsTheEchoOfThoseBefore)
+{
     EffectVoice voices[effectCount];
     initialEffectVoices(voices);
     std::vector<int16_t> alone(effectLengths[3]);
@@ -89,7 +96,8 @@ TEST(EffectSynth, EachVoiceHearsTheEchoOfThoseBefore) {
     EXPECT_FALSE(std::equal(alone.begin(), alone.end(), effectSamples(3)));
 }
 
-TEST(EffectSynth, SinglePulseEnvelopeRepeatsAfterItsPeriod) {
+TEST(EffectSynth, SinglePulseEnvelopeRepeatsAfterItsPeriod)
+{
     Synth s;
     s.word(envelopeWord(0, EnvelopePeak)) = 1332477952;
     s.word(envelopeWord(0, EnvelopeAttack)) = 2;
@@ -107,19 +115,22 @@ TEST(EffectSynth, SinglePulseEnvelopeRepeatsAfterItsPeriod) {
     EXPECT_EQ(nonZero, (std::vector<int>{0, 32767, 2 * 32767}));
 }
 
-TEST(EffectSynth, EnvelopeStartingLateWaitsForItsPeriod) {
+TEST(EffectSynth, EnvelopeStartingLateWaitsForItsPeriod)
+{
     Synth s;
     s.word(envelopeWord(0, EnvelopePeak)) = 473563136;
     s.word(envelopeWord(0, EnvelopeClock)) = 22304;
     s.word(envelopeWord(0, EnvelopeAttack)) = 2;
     s.word(envelopeWord(0, EnvelopeRepeatPeriod)) = 24104;
     s.word(envelopeWord(0, EnvelopeSetTarget)) = watched;
-    for (int n = 0; n < 1800; ++n) ASSERT_EQ(s.step(), 0) << n;
+    for (int n = 0; n < 1800; ++n)
+        ASSERT_EQ(s.step(), 0) << n;
     EXPECT_EQ(s.step(), (473563136 / 3) >> 4);
     EXPECT_EQ(s.step(), 0);
 }
 
-TEST(EffectSynth, EnvelopeRisesFallsAndTruncatesTowardZero) {
+TEST(EffectSynth, EnvelopeRisesFallsAndTruncatesTowardZero)
+{
     struct Case {
         int32_t peak;
         std::vector<int32_t> values; // one per sample from clock 0
@@ -136,15 +147,18 @@ TEST(EffectSynth, EnvelopeRisesFallsAndTruncatesTowardZero) {
         s.word(envelopeWord(2, EnvelopeDecayEnd)) = 10;
         s.word(envelopeWord(2, EnvelopeRepeatPeriod)) = 1000;
         s.word(envelopeWord(2, EnvelopeSetTarget)) = watched;
-        for (size_t n = 0; n < c.values.size(); ++n) EXPECT_EQ(s.step(), c.values[n]) << c.peak << " " << n;
+        for (size_t n = 0; n < c.values.size(); ++n)
+            EXPECT_EQ(s.step(), c.values[n]) << c.peak << " " << n;
     }
 }
 
-TEST(EffectSynth, ShaperAddsItsAmplitudeBySignOfItsInput) {
+TEST(EffectSynth, ShaperAddsItsAmplitudeBySignOfItsInput)
+{
     Synth s;
     s.word(shaperWord(1, ShaperAmplitude)) = 1355200;
     s.word(shaperWord(1, ShaperAddTarget)) = watched;
-    for (int n = 1; n <= 5; ++n) EXPECT_EQ(s.step(), n * 1355200);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(s.step(), n * 1355200);
     // A constant (later in the sample) feeds a negative input from now on.
     s.word(constantWord(0, ConstantSetValue)) = -5;
     s.word(constantWord(0, ConstantSetTarget)) = shaperWord(1, ShaperInput);
@@ -153,7 +167,8 @@ TEST(EffectSynth, ShaperAddsItsAmplitudeBySignOfItsInput) {
     EXPECT_EQ(s.step(), 4 * 1355200);
 }
 
-TEST(EffectSynth, UndampedOscillatorHoldsItsPitch) {
+TEST(EffectSynth, UndampedOscillatorHoldsItsPitch)
+{
     for (double hertz : {220.0, 1000.0}) {
         Synth s;
         s.word(oscillatorWord(3, OscillatorCosine)) = 1 << 28;
@@ -175,7 +190,8 @@ TEST(EffectSynth, UndampedOscillatorHoldsItsPitch) {
     }
 }
 
-TEST(EffectSynth, RoutingOutsideTheRecordIsRefused) {
+TEST(EffectSynth, RoutingOutsideTheRecordIsRefused)
+{
     struct Case {
         int32_t field;
         int32_t target;
@@ -201,8 +217,10 @@ TEST(EffectSynth, RoutingOutsideTheRecordIsRefused) {
             destinations[i] = pcm[i].data();
         }
         EXPECT_FALSE(synthesizeEffects(voices, destinations));
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::equal(pcm[i].begin(), pcm[i].end(), effectSamples(i))) << i;
-        for (int16_t sample : pcm[3]) ASSERT_EQ(sample, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::equal(pcm[i].begin(), pcm[i].end(), effectSamples(i))) << i;
+        for (int16_t sample : pcm[3])
+            ASSERT_EQ(sample, 0);
     }
 }
 
@@ -212,13 +230,15 @@ struct EffectPlayback : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(createEffectBuffers(&device)); }
     void TearDown() override { releaseEffectBuffers(); }
 
-    std::vector<int16_t> mix(uint32_t frames) {
+    std::vector<int16_t> mix(uint32_t frames)
+    {
         std::vector<int16_t> out(2 * frames);
         mixSoundDevice(device, out.data(), frames);
         return out;
     }
     // Output frames mixed until the effect's buffer stops (the hit's buffer is the device's first).
-    uint32_t framesUntilHitStops() {
+    uint32_t framesUntilHitStops()
+    {
         SoftwareSoundBuffer* hit = device.buffers[0];
         int16_t frame[2];
         uint32_t frames = 0;
@@ -230,7 +250,8 @@ struct EffectPlayback : ::testing::Test {
     }
 };
 
-TEST_F(EffectPlayback, PlayedEffectIsItsSamplesOnBothChannels) {
+TEST_F(EffectPlayback, PlayedEffectIsItsSamplesOnBothChannels)
+{
     for (int effect = 0; effect < effectCount; ++effect) {
         playEffect(effect);
         std::vector<int16_t> out = mix(uint32_t(effectLength(effect)) + 100);
@@ -238,24 +259,31 @@ TEST_F(EffectPlayback, PlayedEffectIsItsSamplesOnBothChannels) {
             ASSERT_EQ(out[2 * i], effectSamples(effect)[i]) << effect << " " << i;
             ASSERT_EQ(out[2 * i + 1], effectSamples(effect)[i]) << effect << " " << i;
         }
-        for (size_t i = 2 * effectLength(effect); i < out.size(); ++i) ASSERT_EQ(out[i], 0);
+        for (size_t i = 2 * effectLength(effect); i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0);
     }
 }
 
-TEST_F(EffectPlayback, NoneAndOutOfRangePlayNothing) {
-    for (int effect : {-1, 6, 1000}) playEffect(effect);
-    for (int16_t sample : mix(1000)) ASSERT_EQ(sample, 0);
+TEST_F(EffectPlayback, NoneAndOutOfRangePlayNothing)
+{
+    for (int effect : {-1, 6, 1000})
+        playEffect(effect);
+    for (int16_t sample : mix(1000))
+        ASSERT_EQ(sample, 0);
 }
 
-TEST_F(EffectPlayback, PlayingAgainRestartsFromTheStart) {
+TEST_F(EffectPlayback, PlayingAgainRestartsFromTheStart)
+{
     playEffect(EffectMenu);
     mix(3000);
     playEffect(EffectMenu);
     std::vector<int16_t> out = mix(500);
-    for (int i = 0; i < 500; ++i) ASSERT_EQ(out[2 * i], effectSamples(EffectMenu)[i]) << i;
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(out[2 * i], effectSamples(EffectMenu)[i]) << i;
 }
 
-TEST_F(EffectPlayback, TwoEffectsSoundTogether) {
+TEST_F(EffectPlayback, TwoEffectsSoundTogether)
+{
     playEffect(EffectHit);
     playEffect(EffectBonus);
     std::vector<int16_t> out = mix(2000);
@@ -263,7 +291,8 @@ TEST_F(EffectPlayback, TwoEffectsSoundTogether) {
         ASSERT_EQ(out[2 * i], effectSamples(EffectHit)[i] + effectSamples(EffectBonus)[i]) << i;
 }
 
-TEST_F(EffectPlayback, HitPitchFollowsTheWall) {
+TEST_F(EffectPlayback, HitPitchFollowsTheWall)
+{
     for (int wall : {5, 0, 3}) {
         setHitPitch(wall);
         playEffect(EffectHit);
@@ -273,11 +302,13 @@ TEST_F(EffectPlayback, HitPitchFollowsTheWall) {
 }
 
 // The game thread and the main thread play effects while the audio thread mixes.
-TEST_F(EffectPlayback, PlayedFromTwoThreadsWhileMixing) {
+TEST_F(EffectPlayback, PlayedFromTwoThreadsWhileMixing)
+{
     std::atomic<bool> done{false};
     std::thread mixer([&] {
         std::vector<int16_t> out(2 * 512);
-        while (!done.load()) mixSoundDevice(device, out.data(), 512);
+        while (!done.load())
+            mixSoundDevice(device, out.data(), 512);
     });
     std::thread game([] {
         for (int i = 0; i < 2000; ++i) {
@@ -285,19 +316,23 @@ TEST_F(EffectPlayback, PlayedFromTwoThreadsWhileMixing) {
             playEffect(i % 3 == 0 ? EffectHit : EffectMiss);
         }
     });
-    for (int i = 0; i < 2000; ++i) playEffect(EffectMenu);
+    for (int i = 0; i < 2000; ++i)
+        playEffect(EffectMenu);
     game.join();
     done = true;
     mixer.join();
     // Afterwards each buffer still plays its effect from the start.
-    for (int effect = 0; effect < effectCount; ++effect) device.buffers[effect]->stop();
+    for (int effect = 0; effect < effectCount; ++effect)
+        device.buffers[effect]->stop();
     setHitPitch(0);
     playEffect(EffectHit);
     std::vector<int16_t> out = mix(1000);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(out[2 * i], effectSamples(EffectHit)[i]) << i;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(out[2 * i], effectSamples(EffectHit)[i]) << i;
 }
 
-TEST(EffectPlaybackWithoutDevice, DoesNothing) {
+TEST(EffectPlaybackWithoutDevice, DoesNothing)
+{
     EXPECT_FALSE(createEffectBuffers(nullptr));
     playEffect(EffectHit);
     setHitPitch(3);

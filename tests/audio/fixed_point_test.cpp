@@ -26,11 +26,11 @@ TEST(FixedPoint, RatioIsTheTruncatedQuotientOfEachPart)
         uint64_t denominator;
         uint32_t whole, fraction;
     } cases[] = {
-        {8363, 44100, 0, 814485521},                 // middle C of a linear-mode song
-        {44100, 44100, 1, 0},                        // exactly one sample a frame
-        {100, 44100, 0, 9739154},                    // the lowest frequency the player sends
-        {256 * 44100 - 1, 44100, 255, 4294869904u},  // the highest
-        {1, 3, 0, 1431655765},                       // truncated, not rounded
+        {8363, 44100, 0, 814485521},                // middle C of a linear-mode song
+        {44100, 44100, 1, 0},                       // exactly one sample a frame
+        {100, 44100, 0, 9739154},                   // the lowest frequency the player sends
+        {256 * 44100 - 1, 44100, 255, 4294869904u}, // the highest
+        {1, 3, 0, 1431655765},                      // truncated, not rounded
     };
     for (const Case& c : cases) {
         const Fixed32_32 step = ratioToFixed32_32(c.numerator, c.denominator);
@@ -62,8 +62,8 @@ TEST(FixedPoint, SixteenDotSixteenRoundsDown)
     EXPECT_EQ(toFixed16_16(64), 64 * 65536);
     EXPECT_EQ(toFixed16_16(-3), -3 * 65536);
     EXPECT_EQ(wholePart16_16(toFixed16_16(57) + 0xFFFF), 57);
-    EXPECT_EQ(wholePart16_16(-1), -1);            // -2^-16 lies below 0
-    EXPECT_EQ(toFixed16_16(-64) / 10, -419430);   // an envelope's slope truncates toward zero
+    EXPECT_EQ(wholePart16_16(-1), -1);          // -2^-16 lies below 0
+    EXPECT_EQ(toFixed16_16(-64) / 10, -419430); // an envelope's slope truncates toward zero
 }
 
 TEST(FixedPoint, SynthesizerFactors)
@@ -73,13 +73,13 @@ TEST(FixedPoint, SynthesizerFactors)
         int bits;
         int32_t product;
     } cases[] = {
-        {1 << 20, 1 << 30, fraction2_30Bits, 1 << 20},        // 2.30: 1.0
-        {1 << 20, 1 << 29, fraction2_30Bits, 1 << 19},        // 2.30: 0.5
-        {-3, 1 << 29, fraction2_30Bits, -2},                   // rounded down
-        {1 << 20, 1 << 30, fraction0_32Bits, 1 << 18},        // 0.32: 0.25
-        {INT32_MIN, INT32_MIN, fraction0_32Bits, 1 << 30},     // the upper word of the 64-bit product
-        {100, 3 << 16, fraction16_16Bits, 300},                // 16.16: 3.0
-        {0x7FFFFFFF, 1 << 17, fraction16_16Bits, -2},          // low 32 bits kept: wraps
+        {1 << 20, 1 << 30, fraction2_30Bits, 1 << 20},     // 2.30: 1.0
+        {1 << 20, 1 << 29, fraction2_30Bits, 1 << 19},     // 2.30: 0.5
+        {-3, 1 << 29, fraction2_30Bits, -2},               // rounded down
+        {1 << 20, 1 << 30, fraction0_32Bits, 1 << 18},     // 0.32: 0.25
+        {INT32_MIN, INT32_MIN, fraction0_32Bits, 1 << 30}, // the upper word of the 64-bit product
+        {100, 3 << 16, fraction16_16Bits, 300},            // 16.16: 3.0
+        {0x7FFFFFFF, 1 << 17, fraction16_16Bits, -2},      // low 32 bits kept: wraps
     };
     for (const Case& c : cases)
         EXPECT_EQ(scaleByFixed(c.word, c.factor, c.bits), c.product) << c.word << " " << c.factor;

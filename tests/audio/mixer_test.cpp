@@ -255,9 +255,8 @@ TEST_F(Mixer, BidirectionalLoopTurnsAtBothEnds)
         uint32_t whole;
         int32_t direction;
     } expected[] = {
-        {4, 29, DirectionForward},  {5, 29, DirectionBackward}, {6, 28, DirectionBackward},
-        {14, 20, DirectionBackward}, {15, 20, DirectionForward}, {16, 21, DirectionForward},
-        {24, 29, DirectionForward}, {25, 29, DirectionBackward},
+        {4, 29, DirectionForward},  {5, 29, DirectionBackward}, {6, 28, DirectionBackward}, {14, 20, DirectionBackward},
+        {15, 20, DirectionForward}, {16, 21, DirectionForward}, {24, 29, DirectionForward}, {25, 29, DirectionBackward},
     };
     int frame = 0;
     float out[2];

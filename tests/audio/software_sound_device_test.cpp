@@ -16,14 +16,16 @@ struct SoftwareDeviceTest : ::testing::Test {
     SoftwareSoundDevice device;
 
     // Stereo output frames, left then right.
-    std::vector<int16_t> mix(uint32_t frames) {
+    std::vector<int16_t> mix(uint32_t frames)
+    {
         std::vector<int16_t> out(2 * frames);
         mixSoundDevice(device, out.data(), frames);
         return out;
     }
 
     // A buffer whose samples are given by value(i), written through a whole-buffer lock.
-    SoundBuffer* filledBuffer(const PcmFormat& format, uint32_t samples, int16_t (*value)(uint32_t)) {
+    SoundBuffer* filledBuffer(const PcmFormat& format, uint32_t samples, int16_t (*value)(uint32_t))
+    {
         SoundBuffer* buffer = device.createBuffer(format, 2 * samples);
         EXPECT_NE(buffer, nullptr);
         void *region1, *region2;
@@ -31,23 +33,30 @@ struct SoftwareDeviceTest : ::testing::Test {
         EXPECT_TRUE(buffer->lock(0, 0, &region1, &size1, &region2, &size2));
         EXPECT_EQ(size1, 2 * samples);
         auto* pcm = static_cast<int16_t*>(region1);
-        for (uint32_t i = 0; i < samples; ++i) pcm[i] = value(i);
+        for (uint32_t i = 0; i < samples; ++i)
+            pcm[i] = value(i);
         buffer->unlock(region1, size1, region2, size2);
         return buffer;
     }
 };
 
-int16_t ramp(uint32_t i) { return int16_t(100 + i); }
+int16_t ramp(uint32_t i)
+{
+    return int16_t(100 + i);
+}
 
-TEST_F(SoftwareDeviceTest, NewBufferIsSilentAndStopped) {
+TEST_F(SoftwareDeviceTest, NewBufferIsSilentAndStopped)
+{
     SoundBuffer* buffer = device.createBuffer(stereo44k, 400);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->getCurrentPosition(), 0u);
     buffer->play(false);
-    for (int16_t sample : mix(150)) EXPECT_EQ(sample, 0);
+    for (int16_t sample : mix(150))
+        EXPECT_EQ(sample, 0);
 }
 
-TEST_F(SoftwareDeviceTest, RefusesFormatsItCannotPlay) {
+TEST_F(SoftwareDeviceTest, RefusesFormatsItCannotPlay)
+{
     struct Case {
         PcmFormat format;
         uint32_t bytes;
@@ -55,10 +64,12 @@ TEST_F(SoftwareDeviceTest, RefusesFormatsItCannotPlay) {
         {{3, 44100, 16}, 600}, {{1, 44100, 8}, 100},  {{1, 50, 16}, 100},
         {{1, 44100, 16}, 0},   {{2, 44100, 16}, 402}, {{1, 300000, 16}, 100},
     };
-    for (const Case& c : cases) EXPECT_EQ(device.createBuffer(c.format, c.bytes), nullptr) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(device.createBuffer(c.format, c.bytes), nullptr) << c.bytes;
 }
 
-TEST_F(SoftwareDeviceTest, LockWrapsIntoTwoRegions) {
+TEST_F(SoftwareDeviceTest, LockWrapsIntoTwoRegions)
+{
     SoundBuffer* buffer = device.createBuffer(stereo44k, 400);
     void *region1, *region2;
     uint32_t size1, size2;
@@ -66,19 +77,24 @@ TEST_F(SoftwareDeviceTest, LockWrapsIntoTwoRegions) {
     EXPECT_EQ(size1, 40u);
     EXPECT_EQ(size2, 40u);
     ASSERT_NE(region2, nullptr);
-    for (int i = 0; i < 20; ++i) static_cast<int16_t*>(region1)[i] = int16_t(1000 + i);
-    for (int i = 0; i < 20; ++i) static_cast<int16_t*>(region2)[i] = int16_t(2000 + i);
+    for (int i = 0; i < 20; ++i)
+        static_cast<int16_t*>(region1)[i] = int16_t(1000 + i);
+    for (int i = 0; i < 20; ++i)
+        static_cast<int16_t*>(region2)[i] = int16_t(2000 + i);
     buffer->unlock(region1, size1, region2, size2);
 
     // Frames 90..99 hold the first region, frames 0..9 the second.
     buffer->setCurrentPosition(360);
     buffer->play(true);
     std::vector<int16_t> out = mix(20);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], 1000 + i);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[20 + i], 2000 + i);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[i], 1000 + i);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(out[20 + i], 2000 + i);
 }
 
-TEST_F(SoftwareDeviceTest, LockWithoutWrapHasNoSecondRegion) {
+TEST_F(SoftwareDeviceTest, LockWithoutWrapHasNoSecondRegion)
+{
     SoundBuffer* buffer = device.createBuffer(stereo44k, 400);
     void *region1, *region2;
     uint32_t size1, size2;
@@ -89,7 +105,8 @@ TEST_F(SoftwareDeviceTest, LockWithoutWrapHasNoSecondRegion) {
     buffer->unlock(region1, size1, region2, size2);
 }
 
-TEST_F(SoftwareDeviceTest, LockOfZeroBytesIsTheWholeBuffer) {
+TEST_F(SoftwareDeviceTest, LockOfZeroBytesIsTheWholeBuffer)
+{
     SoundBuffer* buffer = device.createBuffer(mono44k, 400);
     void *region1, *region2;
     uint32_t size1, size2;
@@ -100,7 +117,8 @@ TEST_F(SoftwareDeviceTest, LockOfZeroBytesIsTheWholeBuffer) {
     buffer->unlock(region1, size1, region2, size2);
 }
 
-TEST_F(SoftwareDeviceTest, LockRefusesRangesOutsideTheBuffer) {
+TEST_F(SoftwareDeviceTest, LockRefusesRangesOutsideTheBuffer)
+{
     SoundBuffer* buffer = device.createBuffer(mono44k, 400);
     void *region1 = &device, *region2 = &device;
     uint32_t size1 = 7, size2 = 7;
@@ -110,7 +128,8 @@ TEST_F(SoftwareDeviceTest, LockRefusesRangesOutsideTheBuffer) {
     EXPECT_FALSE(buffer->lock(0, 401, &region1, &size1, &region2, &size2));
 }
 
-TEST_F(SoftwareDeviceTest, UnwrittenBytesOfALockKeepTheirContent) {
+TEST_F(SoftwareDeviceTest, UnwrittenBytesOfALockKeepTheirContent)
+{
     SoundBuffer* buffer = filledBuffer(mono44k, 100, ramp);
     void *region1, *region2;
     uint32_t size1, size2;
@@ -119,10 +138,12 @@ TEST_F(SoftwareDeviceTest, UnwrittenBytesOfALockKeepTheirContent) {
     buffer->unlock(region1, size1, region2, size2);
     buffer->play(false);
     std::vector<int16_t> out = mix(100);
-    for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(out[2 * i], i == 10 ? -5 : ramp(i)) << i;
+    for (uint32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(out[2 * i], i == 10 ? -5 : ramp(i)) << i;
 }
 
-TEST_F(SoftwareDeviceTest, MonoPlaysOnBothChannelsStereoKeepsThemApart) {
+TEST_F(SoftwareDeviceTest, MonoPlaysOnBothChannelsStereoKeepsThemApart)
+{
     filledBuffer(mono44k, 50, ramp)->play(false);
     SoundBuffer* stereo = filledBuffer(stereo44k, 100, [](uint32_t i) { return int16_t(i % 2 ? -3000 : 3000); });
     stereo->play(false);
@@ -133,40 +154,49 @@ TEST_F(SoftwareDeviceTest, MonoPlaysOnBothChannelsStereoKeepsThemApart) {
     }
 }
 
-TEST_F(SoftwareDeviceTest, LoopingCursorWrapsAtTheEnd) {
+TEST_F(SoftwareDeviceTest, LoopingCursorWrapsAtTheEnd)
+{
     SoundBuffer* buffer = filledBuffer(mono44k, 100, ramp);
     buffer->play(true);
     std::vector<int16_t> out = mix(250);
-    for (uint32_t i = 0; i < 250; ++i) ASSERT_EQ(out[2 * i], ramp(i % 100)) << i;
+    for (uint32_t i = 0; i < 250; ++i)
+        ASSERT_EQ(out[2 * i], ramp(i % 100)) << i;
     EXPECT_EQ(buffer->getCurrentPosition(), 2u * 50);
 }
 
-TEST_F(SoftwareDeviceTest, OneShotStopsAtTheEndAndRestartsFromThePositionLastSet) {
+TEST_F(SoftwareDeviceTest, OneShotStopsAtTheEndAndRestartsFromThePositionLastSet)
+{
     SoundBuffer* buffer = filledBuffer(mono44k, 100, ramp);
     buffer->setCurrentPosition(2 * 10);
     buffer->play(false);
     std::vector<int16_t> out = mix(200);
-    for (uint32_t i = 0; i < 90; ++i) ASSERT_EQ(out[2 * i], ramp(10 + i)) << i;
-    for (uint32_t i = 90; i < 200; ++i) ASSERT_EQ(out[2 * i], 0) << i;
+    for (uint32_t i = 0; i < 90; ++i)
+        ASSERT_EQ(out[2 * i], ramp(10 + i)) << i;
+    for (uint32_t i = 90; i < 200; ++i)
+        ASSERT_EQ(out[2 * i], 0) << i;
     EXPECT_EQ(buffer->getCurrentPosition(), 2u * 10);
 
     buffer->play(false);
     out = mix(5);
-    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(out[2 * i], ramp(10 + i));
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(out[2 * i], ramp(10 + i));
 }
 
-TEST_F(SoftwareDeviceTest, StopHoldsThePositionAndPlayResumes) {
+TEST_F(SoftwareDeviceTest, StopHoldsThePositionAndPlayResumes)
+{
     SoundBuffer* buffer = filledBuffer(mono44k, 100, ramp);
     buffer->play(false);
     mix(30);
     buffer->stop();
-    for (int16_t sample : mix(10)) EXPECT_EQ(sample, 0);
+    for (int16_t sample : mix(10))
+        EXPECT_EQ(sample, 0);
     EXPECT_EQ(buffer->getCurrentPosition(), 2u * 30);
     buffer->play(false);
     EXPECT_EQ(mix(1)[0], ramp(30));
 }
 
-TEST_F(SoftwareDeviceTest, FrequencyChangesPitchAndDuration) {
+TEST_F(SoftwareDeviceTest, FrequencyChangesPitchAndDuration)
+{
     struct Case {
         uint32_t frequency;
         uint32_t sourceFrames;
@@ -177,24 +207,29 @@ TEST_F(SoftwareDeviceTest, FrequencyChangesPitchAndDuration) {
         buffer->play(false);
         std::vector<int16_t> out = mix(2 * c.sourceFrames + 10);
         uint32_t sounding = 0;
-        while (out[2 * sounding] == 1000) ++sounding;
-        for (uint32_t i = sounding; i < out.size() / 2; ++i) ASSERT_EQ(out[2 * i], 0) << c.frequency << " " << i;
+        while (out[2 * sounding] == 1000)
+            ++sounding;
+        for (uint32_t i = sounding; i < out.size() / 2; ++i)
+            ASSERT_EQ(out[2 * i], 0) << c.frequency << " " << i;
         double expected = double(c.sourceFrames) * 44100 / c.frequency;
         EXPECT_NEAR(sounding, expected, 1.0) << c.frequency;
         device.releaseBuffer(buffer);
     }
 }
 
-TEST_F(SoftwareDeviceTest, ResamplingInterpolatesBetweenFrames) {
+TEST_F(SoftwareDeviceTest, ResamplingInterpolatesBetweenFrames)
+{
     SoundBuffer* buffer = filledBuffer(mono44k, 4, [](uint32_t i) { return int16_t(i * 1000); });
     buffer->setFrequency(22050);
     buffer->play(false);
     std::vector<int16_t> out = mix(8);
     const int16_t expected[] = {0, 500, 1000, 1500, 2000, 2500, 3000, 3000};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * i], expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[2 * i], expected[i]) << i;
 }
 
-TEST_F(SoftwareDeviceTest, SumIsClippedToSixteenBits) {
+TEST_F(SoftwareDeviceTest, SumIsClippedToSixteenBits)
+{
     struct Case {
         int16_t a, b;
         int16_t sum;
@@ -218,9 +253,11 @@ TEST_F(SoftwareDeviceTest, SumIsClippedToSixteenBits) {
     }
 }
 
-TEST_F(SoftwareDeviceTest, ReleasedBufferFallsSilentAndFreesItsSlot) {
+TEST_F(SoftwareDeviceTest, ReleasedBufferFallsSilentAndFreesItsSlot)
+{
     std::vector<SoundBuffer*> buffers;
-    for (int i = 0; i < softwareBufferLimit; ++i) buffers.push_back(device.createBuffer(mono44k, 2));
+    for (int i = 0; i < softwareBufferLimit; ++i)
+        buffers.push_back(device.createBuffer(mono44k, 2));
     EXPECT_EQ(device.createBuffer(mono44k, 2), nullptr);
     device.releaseBuffer(buffers[3]);
     device.releaseBuffer(nullptr);
@@ -235,7 +272,8 @@ TEST_F(SoftwareDeviceTest, ReleasedBufferFallsSilentAndFreesItsSlot) {
 // Buffers played, locked and written from two threads while a third mixes, as
 // the game thread, the main thread and the music's writer do around the audio
 // callback. Run under ThreadSanitizer this finds unguarded sharing.
-TEST_F(SoftwareDeviceTest, ThreadsPlayAndWriteWhileTheMixerRuns) {
+TEST_F(SoftwareDeviceTest, ThreadsPlayAndWriteWhileTheMixerRuns)
+{
     SoundBuffer* stream = device.createBuffer(stereo44k, 4 * 4096);
     SoundBuffer* effect = filledBuffer(mono44k, 2000, ramp);
     stream->play(true);
@@ -255,7 +293,8 @@ TEST_F(SoftwareDeviceTest, ThreadsPlayAndWriteWhileTheMixerRuns) {
             uint32_t size1, size2;
             if (stream->lock((cursor + 4096) % (4 * 4096), 8192, &region1, &size1, &region2, &size2)) {
                 std::memset(region1, pass, size1);
-                if (region2) std::memset(region2, pass, size2);
+                if (region2)
+                    std::memset(region2, pass, size2);
                 stream->unlock(region1, size1, region2, size2);
             }
         }
@@ -266,13 +305,15 @@ TEST_F(SoftwareDeviceTest, ThreadsPlayAndWriteWhileTheMixerRuns) {
             effect->setCurrentPosition(0);
             effect->play(false);
             SoundBuffer* extra = device.createBuffer(mono44k, 64);
-            if (extra) extra->play(true);
+            if (extra)
+                extra->play(true);
             device.releaseBuffer(extra);
         }
     });
     writer.join();
     player.join();
-    while (mixed.load() < 4096) std::this_thread::yield();
+    while (mixed.load() < 4096)
+        std::this_thread::yield();
     done = true;
     mixer.join();
     EXPECT_LT(stream->getCurrentPosition(), 4u * 4096);

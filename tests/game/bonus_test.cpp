@@ -82,11 +82,8 @@ TEST_F(BonusTest, EachTypeHasItsEffectCaptionAndColour)
         float velocityFactor;
         uint32_t colour;
     } cases[] = {
-        {0, 0.15f, 1.0f, 0x00C00000u},
-        {1, 0.3f, 1.25f, 0x00C00000u},
-        {2, 0.45f, 1.0f, 0x0000C000u},
-        {3, 0.3f, 0.75f, 0x0000C000u},
-        {4, 0.3f, 1.0f, 0x000000C0u},
+        {0, 0.15f, 1.0f, 0x00C00000u}, {1, 0.3f, 1.25f, 0x00C00000u}, {2, 0.45f, 1.0f, 0x0000C000u},
+        {3, 0.3f, 0.75f, 0x0000C000u}, {4, 0.3f, 1.0f, 0x000000C0u},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -54,9 +54,24 @@ TEST(Captions, GlyphOfMapsCaptionText)
         uint8_t glyph;
     };
     const Case cases[] = {
-        {' ', 0},  {'A', 1},  {'M', 13}, {'Z', 26}, {'0', 27}, {'7', 34}, {'9', 36},
-        {'^', 37}, {'#', 38}, {'@', 39}, {'*', 40}, {'.', 41}, {'!', 43}, {'&', 51},
-        {'a', glyphUnknown}, {'\n', glyphUnknown}, {'"', glyphUnknown}, {'\0', glyphUnknown},
+        {' ', 0},
+        {'A', 1},
+        {'M', 13},
+        {'Z', 26},
+        {'0', 27},
+        {'7', 34},
+        {'9', 36},
+        {'^', 37},
+        {'#', 38},
+        {'@', 39},
+        {'*', 40},
+        {'.', 41},
+        {'!', 43},
+        {'&', 51},
+        {'a', glyphUnknown},
+        {'\n', glyphUnknown},
+        {'"', glyphUnknown},
+        {'\0', glyphUnknown},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glyphOf(c.c), c.glyph) << "character '" << c.c << "'";

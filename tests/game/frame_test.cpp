@@ -156,10 +156,14 @@ private:
     std::string landmark(const RecordedCall& c) const
     {
         switch (c.kind) {
-        case RecordedCall::Clear: return "Clear";
-        case RecordedCall::BeginScene: return "BeginScene";
-        case RecordedCall::EndScene: return "EndScene";
-        case RecordedCall::Present: return "Present";
+        case RecordedCall::Clear:
+            return "Clear";
+        case RecordedCall::BeginScene:
+            return "BeginScene";
+        case RecordedCall::EndScene:
+            return "EndScene";
+        case RecordedCall::Present:
+            return "Present";
         case RecordedCall::SetTransform: {
             const Matrix& m = c.matrix;
             if (c.a == TransformTexture0)
@@ -168,8 +172,8 @@ private:
             if (c.a != TransformWorld || (m._11 != thickness && m._22 != thickness && m._33 != thickness))
                 return "";
             char line[96];
-            std::snprintf(line, sizeof line, "paddle at %g,%g,%g size %g", double(m._41), double(m._42),
-                          double(m._43), double(m._11 == thickness ? m._22 : m._11));
+            std::snprintf(line, sizeof line, "paddle at %g,%g,%g size %g", double(m._41), double(m._42), double(m._43),
+                          double(m._11 == thickness ? m._22 : m._11));
             return line;
         }
         case RecordedCall::DrawPrimitiveUp: {
@@ -182,7 +186,8 @@ private:
             const auto name = names.find(c.pointer);
             return name == names.end() ? "" : name->second;
         }
-        default: return "";
+        default:
+            return "";
         }
     }
 
@@ -424,10 +429,23 @@ TEST_F(FrameTest, MovementRequests)
         ControlInput arrows, wasd, mouseInput;
     } cases[] = {
         {{320, 240}, 0, 0, 0, 0, 16, {0, 0}, {0, 0}, {0, 0}},
-        {{330, 250}, 1, -1, -1, 1, 16,
-         {-16 * 0.001953125f, 16 * 0.001953125f}, {16 * 0.001953125f, -16 * 0.001953125f},
+        {{330, 250},
+         1,
+         -1,
+         -1,
+         1,
+         16,
+         {-16 * 0.001953125f, 16 * 0.001953125f},
+         {16 * 0.001953125f, -16 * 0.001953125f},
          {10 * -0.004166667f, 10 * -0.003125f}},
-        {{0, 480}, 0, 1, 1, 0, 100, {64 * 0.001953125f, 0}, {0, 64 * 0.001953125f},
+        {{0, 480},
+         0,
+         1,
+         1,
+         0,
+         100,
+         {64 * 0.001953125f, 0},
+         {0, 64 * 0.001953125f},
          {240 * -0.004166667f, -320 * -0.003125f}},
     };
     RecordingDevice device;

@@ -43,13 +43,9 @@ TEST_F(MenuTest, MenuCursorWrapsAndSkipsAbsentPlayers)
         {MenuOptions, 1, 3, 4},           // Up from 4 comes back to 4
         {MenuOptions, 1, 5, 0},           // Down from 4 wraps to 0
         {MenuOptions, 1, 0xFFFFFFFFu, 0}, // Up from 0 stays (2^32 - 1 is a multiple of 5)
-        {MenuOptions, 3, 0xFFFFFFFFu, 0},
-        {MenuOptions, 3, 3, 3},
-        {MenuOptions, 3, 5, 0},
-        {MenuOptions, 2, 3, 4},
-        {MenuMain, 1, 0xFFFFFFFFu, 3},    // Up from 0 moves to the last line
-        {MenuMain, 3, 0xFFFFFFFFu, 3},
-        {MenuMain, 3, 4, 0},
+        {MenuOptions, 3, 0xFFFFFFFFu, 0}, {MenuOptions, 3, 3, 3},        {MenuOptions, 3, 5, 0},
+        {MenuOptions, 2, 3, 4},           {MenuMain, 1, 0xFFFFFFFFu, 3}, // Up from 0 moves to the last line
+        {MenuMain, 3, 0xFFFFFFFFu, 3},    {MenuMain, 3, 4, 0},
     };
     for (const Case& c : cases) {
         resetGameState(g);

@@ -22,8 +22,7 @@ TEST(RandomDirection, ThreeDrawsInOrderNormalised)
 {
     randomState = randomSeed;
     const Vector3 d = randomDirection();
-    const double length = std::sqrt(-1073716800.0 * -1073716800.0 + 470640672.0 * 470640672.0 +
-                                    2623406.0 * 2623406.0);
+    const double length = std::sqrt(-1073716800.0 * -1073716800.0 + 470640672.0 * 470640672.0 + 2623406.0 * 2623406.0);
     EXPECT_NEAR(d.x, -1073716800.0 / length, 1e-6);
     EXPECT_NEAR(d.y, 470640672.0 / length, 1e-6);
     EXPECT_NEAR(d.z, 2623406.0 / length, 1e-6);

@@ -42,11 +42,8 @@ TEST_F(RulesTest, HitTestIsAStrictSquare)
         float paddleY, paddleZ;
         bool hit;
     } cases[] = {
-        {0.0f, 0.0f, true},
-        {0.3f, 0.0f, false}, // exactly at the edge: a miss
-        {0.0f, -0.3f, false},
-        {0.29f, -0.29f, true},
-        {0.31f, 0.0f, false},
+        {0.0f, 0.0f, true},   {0.3f, 0.0f, false}, // exactly at the edge: a miss
+        {0.0f, -0.3f, false}, {0.29f, -0.29f, true}, {0.31f, 0.0f, false},
     };
     for (const Case& c : cases) {
         SetUp();

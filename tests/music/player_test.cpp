@@ -172,15 +172,14 @@ TEST_F(Player, EnvelopeFallsAlongItsSlopeAndStopsAtTheLastPoint)
 
 TEST_F(Player, EnvelopeHoldsAtSustainUntilKeyOff)
 {
-    const auto values = envelopeValues(t, {{0, 64}, {4, 32}, {8, 48}, {12, 0}}, EnvelopeOn | EnvelopeSustain, 1, 0, 0,
-                                       12, 7);
+    const auto values =
+        envelopeValues(t, {{0, 64}, {4, 32}, {8, 48}, {12, 0}}, EnvelopeOn | EnvelopeSustain, 1, 0, 0, 12, 7);
     EXPECT_EQ(values, (std::vector<int>{64, 56, 48, 40, 32, 32, 32, 32, 36, 40, 44, 48}));
 }
 
 TEST_F(Player, EnvelopeLoopJumpsBackWhenItReachesTheLoopEnd)
 {
-    const auto values =
-        envelopeValues(t, {{0, 0}, {2, 20}, {4, 40}, {6, 60}}, EnvelopeOn | EnvelopeLoop, 0, 1, 3, 11);
+    const auto values = envelopeValues(t, {{0, 0}, {2, 20}, {4, 40}, {6, 60}}, EnvelopeOn | EnvelopeLoop, 0, 1, 3, 11);
     EXPECT_EQ(values, (std::vector<int>{0, 10, 20, 30, 40, 50, 20, 30, 40, 50, 20}));
 }
 
@@ -249,8 +248,8 @@ TEST_F(Player, AutoVibratoWaveforms)
         uint8_t type;
         int position, offset;
     } cases[] = {
-        {0, 64, 16}, {0, 192, -16}, {0, 0, 0},    {1, 127, 16}, {1, 128, -16}, {2, 128, 16},
-        {2, 0, 0},   {2, 127, -16}, {3, 129, -16}, {3, 0, 0},    {3, 128, 16}, {4, 64, 0},
+        {0, 64, 16}, {0, 192, -16}, {0, 0, 0},     {1, 127, 16}, {1, 128, -16}, {2, 128, 16},
+        {2, 0, 0},   {2, 127, -16}, {3, 129, -16}, {3, 0, 0},    {3, 128, 16},  {4, 64, 0},
     };
     for (const Case& c : cases) {
         Channel channel{};
@@ -418,8 +417,7 @@ TEST_F(Player, IgnoredEffectsChangeNothingWhileRetriggerRestarts)
         uint8_t effect, param;
         uint32_t position;
         int period;
-    } cases[] = {{0x0E, 0x91, 500, 4608}, {0x21, 0x10, 500, 4608}, {0x21, 0x13, 500, 4605},
-                 {0x1B, 0x01, 0, 4608}};
+    } cases[] = {{0x0E, 0x91, 500, 4608}, {0x21, 0x10, 500, 4608}, {0x21, 0x13, 500, 4605}, {0x1B, 0x01, 0, 4608}};
     for (const Case& c : cases) {
         buildSong(t, 1, {4});
         const int number = addInstrument(t);
@@ -435,9 +433,8 @@ TEST_F(Player, IgnoredEffectsChangeNothingWhileRetriggerRestarts)
 
 TEST(PlayerKnowsEffect, TheEffectsItPlays)
 {
-    const std::pair<uint8_t, uint8_t> known[] = {{0x00, 0x37}, {0x03, 0x00}, {0x0F, 0x7D}, {0x10, 0x40},
-                                                 {0x14, 0x00}, {0x1B, 0x12}, {0x1D, 0x21}, {0x21, 0x13},
-                                                 {0x21, 0x2F}};
+    const std::pair<uint8_t, uint8_t> known[] = {{0x00, 0x37}, {0x03, 0x00}, {0x0F, 0x7D}, {0x10, 0x40}, {0x14, 0x00},
+                                                 {0x1B, 0x12}, {0x1D, 0x21}, {0x21, 0x13}, {0x21, 0x2F}};
     for (auto [effect, param] : known)
         EXPECT_TRUE(playerKnowsEffect(effect, param)) << int(effect) << " " << int(param);
     // Every E sub-effect, the numbers between the letters, X other than X1 and X2, and beyond X.
@@ -466,9 +463,10 @@ TEST_F(Player, AnEffectItDoesNotKnowPlaysLikeNoEffect)
         runTicks(t.song, 12);
         const Channel& c = channels[0];
         const MixVoice& v = mixVoices[0];
-        return Heard{c.period, c.volume, c.panning, c.periodOffset, c.volumeOffset, t.song.speed, t.song.bpm,
-                     t.song.globalVolume, t.song.nextOrder, t.song.nextRow, v.positionWhole, uint32_t(v.stepWhole),
-                     v.stepFraction, v.leftTarget, v.rightTarget};
+        return Heard{c.period,         c.volume,       c.panning,       c.periodOffset,
+                     c.volumeOffset,   t.song.speed,   t.song.bpm,      t.song.globalVolume,
+                     t.song.nextOrder, t.song.nextRow, v.positionWhole, uint32_t(v.stepWhole),
+                     v.stepFraction,   v.leftTarget,   v.rightTarget};
     };
     const Heard plain = play(0, 0);
     int ignored = 0;
@@ -506,12 +504,9 @@ TEST_F(Player, VoiceUpdateVolumeAndPanning)
         int volume, envelope, fadeout, global, panning, panningEnvelope;
         int finalVolume, finalPanning, left, right;
     } cases[] = {
-        {64, 64, 65536, 64, 128, 32, 32, 128, 16, 15},
-        {64, 64, 65536, 64, 128, 40, 32, 160, 20, 11},
-        {32, 64, 65536, 64, 200, 48, 16, 216, 13, 2},
-        {64, 64, 65536, 64, 0, 64, 32, 0, 0, 32},
-        {64, 32, 32768, 64, 255, 0, 8, 255, 8, 0},
-        {255, 64, 65536, 64, 128, 32, 127, 128, 63, 63},
+        {64, 64, 65536, 64, 128, 32, 32, 128, 16, 15}, {64, 64, 65536, 64, 128, 40, 32, 160, 20, 11},
+        {32, 64, 65536, 64, 200, 48, 16, 216, 13, 2},  {64, 64, 65536, 64, 0, 64, 32, 0, 0, 32},
+        {64, 32, 32768, 64, 255, 0, 8, 255, 8, 0},     {255, 64, 65536, 64, 128, 32, 127, 128, 63, 63},
     };
     for (const Case& c : cases) {
         initMixer(44100);
@@ -549,7 +544,7 @@ TEST_F(Player, VoiceUpdateStep)
         {0, 286341, 0, 0, fraction(100)}, // 50 Hz plays at 100 Hz
         {0, 2, 0, 162, fraction(14317056 / 2)},
         {SongLinearFrequencies, -20000, 0, 255, fraction(256 * 44100 - 1)}, // held below 256 samples a frame
-        {0, 0, 0, 7, 12345},   // a period of 0 keeps the step
+        {0, 0, 0, 7, 12345},                                                // a period of 0 keeps the step
         {0, 10, -10, 7, 12345},
     };
     for (const Case& c : cases) {

@@ -25,16 +25,31 @@ constexpr Matrix sceneProjection{1, 0, 0, 0, 0, 1.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0,
 constexpr TexVertex screenQuad[4] = {
     {-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
 
-int channel(float c) { return int(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f)); }
+int channel(float c)
+{
+    return int(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f));
+}
 
-Rgb rgbOf(float r, float g, float b) { return {channel(r), channel(g), channel(b)}; }
+Rgb rgbOf(float r, float g, float b)
+{
+    return {channel(r), channel(g), channel(b)};
+}
 
-Rgb rgbOf(uint32_t argb) { return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)}; }
+Rgb rgbOf(uint32_t argb)
+{
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
 
 // The 8-bit value a 5- or 6-bit channel stands for.
-int expand(int value, int bits) { return int(std::lround(value * 255.0 / ((1 << bits) - 1))); }
+int expand(int value, int bits)
+{
+    return int(std::lround(value * 255.0 / ((1 << bits) - 1)));
+}
 
-Rgb rgbOf565(uint16_t texel) { return {expand(texel >> 11, 5), expand((texel >> 5) & 63, 6), expand(texel & 31, 5)}; }
+Rgb rgbOf565(uint16_t texel)
+{
+    return {expand(texel >> 11, 5), expand((texel >> 5) & 63, 6), expand(texel & 31, 5)};
+}
 
 Material emissiveMaterial(float r, float g, float b)
 {
@@ -79,7 +94,10 @@ protected:
     // The width in pixels of the run of non-black pixels through (x, y) along the row.
     int runWidth(int x, int y)
     {
-        auto lit = [&](int px) { Rgb c = pixel(px, y); return c.r + c.g + c.b > 0; };
+        auto lit = [&](int px) {
+            Rgb c = pixel(px, y);
+            return c.r + c.g + c.b > 0;
+        };
         if (!lit(x))
             return 0;
         int left = x, right = x;
@@ -100,12 +118,12 @@ TEST_F(GlPipelineTest, PointSpriteSizeFollowsDistanceAndStopsAtTheLimit)
         int expected;  // pixels across
     };
     const Case cases[] = {
-        {true, 32.0f / 480.0f, 1, 0, 0, 3, 0, 32},                                   // fixed screen size
-        {true, 0.125f, 0, 0.005f, 0, 3, 0, 64},                                      // the ball: at the limit
-        {true, 20.0f / 480.0f * std::sqrt(0.5f * 4.0f), 0, 0.5f, 0, 4, 0, 20},       // falls with sqrt(d)
-        {true, 12.0f / 480.0f * std::sqrt(1.0f + 2.0f + 4.0f), 1, 1, 1, 2, 0, 12},   // all three factors
-        {true, 0.5f, 1, 0, 0, 3, 40, 40},                                            // a lowered limit
-        {false, 24.0f, 1, 0, 0, 3, 0, 24},                                           // size in pixels
+        {true, 32.0f / 480.0f, 1, 0, 0, 3, 0, 32},                                 // fixed screen size
+        {true, 0.125f, 0, 0.005f, 0, 3, 0, 64},                                    // the ball: at the limit
+        {true, 20.0f / 480.0f * std::sqrt(0.5f * 4.0f), 0, 0.5f, 0, 4, 0, 20},     // falls with sqrt(d)
+        {true, 12.0f / 480.0f * std::sqrt(1.0f + 2.0f + 4.0f), 1, 1, 1, 2, 0, 12}, // all three factors
+        {true, 0.5f, 1, 0, 0, 3, 40, 40},                                          // a lowered limit
+        {false, 24.0f, 1, 0, 0, 3, 0, 24},                                         // size in pixels
     };
     Texture* white = makeTexture(2, 2, TextureR5G6B5, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
     device->setTransform(TransformProjection, sceneProjection);
@@ -376,12 +394,11 @@ TEST_F(GlPipelineTest, PointLightSpecularFollowsRangeAndAttenuation)
         float range;
     };
     const Case cases[] = {
-        {{0, 0, -1.0f}, {0, 0, -1}, 1, 2},      // light between the eye and the surface
-        {{0.3f, 0.2f, -1.2f}, {0, 0, -1}, 1, 2},
-        {{0.1f, 0, -0.6f}, {0, 0, -1}, 1, 2},   // close: more than white in blue
-        {{0, 0, -2.5f}, {0, 0, -1}, 1, 2},      // beyond the range: emissive only
-        {{0, 0, 0.5f}, {0, 0, -1}, 1, 2},       // behind the surface
-        {{0, 0, -1.0f}, {0, 0, -1}, 0.5f, 2},   // scaled world: the normal is not renormalised
+        {{0, 0, -1.0f}, {0, 0, -1}, 1, 2}, // light between the eye and the surface
+        {{0.3f, 0.2f, -1.2f}, {0, 0, -1}, 1, 2}, {{0.1f, 0, -0.6f}, {0, 0, -1}, 1, 2}, // close: more than white in blue
+        {{0, 0, -2.5f}, {0, 0, -1}, 1, 2},    // beyond the range: emissive only
+        {{0, 0, 0.5f}, {0, 0, -1}, 1, 2},     // behind the surface
+        {{0, 0, -1.0f}, {0, 0, -1}, 0.5f, 2}, // scaled world: the normal is not renormalised
     };
     Material material{};
     material.emissive = {0.05f, 0.1f, 0.2f, 0};
@@ -479,8 +496,11 @@ TEST_F(GlPipelineTest, LinesStripsAndFansFromMemoryWithAnyStride)
     struct Padded {
         float x, y, z, pad;
     };
-    const Padded fan[5] = {{0, 0, 0.5f, 9}, {-0.5f, -0.5f, 0.5f, 9}, {0.5f, -0.5f, 0.5f, 9},
-                           {0.5f, 0.5f, 0.5f, 9}, {-0.5f, 0.5f, 0.5f, 9}};
+    const Padded fan[5] = {{0, 0, 0.5f, 9},
+                           {-0.5f, -0.5f, 0.5f, 9},
+                           {0.5f, -0.5f, 0.5f, 9},
+                           {0.5f, 0.5f, 0.5f, 9},
+                           {-0.5f, 0.5f, 0.5f, 9}};
     device->setVertexFormat(FormatXyz);
     device->drawPrimitiveUp(PrimitiveTriangleFan, 3, fan, sizeof(Padded));
     // Through the middle of pixel row 455 (counted from the top).

@@ -16,7 +16,7 @@ TEST(GlPresentRules, PictureKeepsItsAspectCentredInTheWindow)
         {800, 1000, 640, 480, {0, 200, 800, 600, false}},    // tall window: bars top and bottom
         {640, 480, 80, 60, {0, 0, 640, 480, true}},          // the small back buffer, eight times over
         {650, 480, 80, 60, {5, 0, 640, 480, true}},
-        {0, 0, 640, 480, {0, 0, 0, 0, true}},                // a window with no area draws nothing
+        {0, 0, 640, 480, {0, 0, 0, 0, true}}, // a window with no area draws nothing
     };
     for (const auto& c : cases) {
         PictureArea a = fitPicture(c.windowWidth, c.windowHeight, c.backWidth, c.backHeight);
@@ -33,11 +33,10 @@ TEST(GlPresentRules, BackBufferGrowsByWholeFactorsThatFitTheWindow)
     struct {
         int windowWidth, windowHeight, scale;
     } const cases[] = {
-        {640, 480, 1},   {1024, 768, 1}, {1279, 960, 1}, {1280, 960, 2},
-        {1920, 1080, 2}, // drawn at 1280x960, then scaled by 1.125 to 1440x1080
-        {2560, 1440, 3}, {3840, 2160, 4},
-        {1920, 500, 1},  // a wide, low window: the height decides
-        {320, 240, 1},   // smaller than the picture: drawn at 640x480, scaled down
+        {640, 480, 1},   {1024, 768, 1},  {1279, 960, 1},
+        {1280, 960, 2},  {1920, 1080, 2},                 // drawn at 1280x960, then scaled by 1.125 to 1440x1080
+        {2560, 1440, 3}, {3840, 2160, 4}, {1920, 500, 1}, // a wide, low window: the height decides
+        {320, 240, 1},                                    // smaller than the picture: drawn at 640x480, scaled down
         {0, 0, 1},
     };
     for (const auto& c : cases)
@@ -51,9 +50,8 @@ TEST(GlPresentRules, NewWindowsAreAWholeFactorThatFitsTheDesktopComfortably)
     struct {
         int desktopWidth, desktopHeight, scale;
     } const cases[] = {
-        {800, 600, 1},   {1024, 768, 1},   {1280, 960, 1}, // 1280x960 would leave no room for a frame
-        {1280, 1024, 1}, {1920, 1080, 2},  {1920, 1200, 2}, {2560, 1440, 2},
-        {3840, 2160, 4}, {640, 480, 1},    {0, 0, 1},
+        {800, 600, 1},   {1024, 768, 1},  {1280, 960, 1}, // 1280x960 would leave no room for a frame
+        {1280, 1024, 1}, {1920, 1080, 2}, {1920, 1200, 2}, {2560, 1440, 2}, {3840, 2160, 4}, {640, 480, 1}, {0, 0, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.scale, windowScale(c.desktopWidth, c.desktopHeight, 640, 480))

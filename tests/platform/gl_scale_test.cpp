@@ -36,8 +36,8 @@ protected:
     // A hidden window of this size with a device that follows it.
     bool open(int windowWidth, int windowHeight)
     {
-        window = SDL_CreateWindow("Bounzer test", 0, 0, windowWidth, windowHeight,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow("Bounzer test", 0, 0, windowWidth, windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window)
             device = createGlDevice(window, GlAttemptCapture);
         return device != nullptr;

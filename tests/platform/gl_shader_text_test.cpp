@@ -98,7 +98,8 @@ TEST(GlShaderText, BothDialectsCarryTheSameLogic)
         EXPECT_NE(std::string::npos, desktopVertex.find("gl_ClipDistance[0] = clip.z;"));
         EXPECT_EQ(std::string::npos, esVertex.find("gl_ClipDistance")); // ES has none
         EXPECT_EQ(sharedLines(desktopVertex), sharedLines(esVertex));
-        EXPECT_EQ(sharedLines(fragmentShaderText(key, DialectDesktop)), sharedLines(fragmentShaderText(key, DialectEs)));
+        EXPECT_EQ(sharedLines(fragmentShaderText(key, DialectDesktop)),
+                  sharedLines(fragmentShaderText(key, DialectEs)));
     }
     EXPECT_EQ(sharedLines(presentVertexShaderText(DialectDesktop)), sharedLines(presentVertexShaderText(DialectEs)));
     EXPECT_EQ(sharedLines(presentFragmentShaderText(DialectDesktop)),
@@ -117,8 +118,8 @@ TEST(GlShaderText, TheTextureIsSampledOnlyWhereTheStageReadsIt)
          "texture(tex0, texCoord)"},
         {"across a sprite", ShaderOpArg1, ShaderArgTexture, ShaderArgDiffuse, ShaderOpArg1, ShaderArgTexture, true,
          "texture(tex0, gl_PointCoord)"},
-        {"alpha alone reads it", ShaderOpArg1, ShaderArgFactor, ShaderArgDiffuse, ShaderOpArg1, ShaderArgTexture,
-         false, "texture(tex0, texCoord)"},
+        {"alpha alone reads it", ShaderOpArg1, ShaderArgFactor, ShaderArgDiffuse, ShaderOpArg1, ShaderArgTexture, false,
+         "texture(tex0, texCoord)"},
         {"factor and lit colour only", ShaderOpModulate, ShaderArgFactor, ShaderArgDiffuse, ShaderOpArg2,
          ShaderArgTexture, false, nullptr},
         {"stage off", ShaderOpDiffuse, 0, 0, ShaderOpDiffuse, 0, false, nullptr},

@@ -16,10 +16,10 @@ namespace {
 std::string describe(const ShaderKey& k)
 {
     std::ostringstream s;
-    s << "normals=" << k.normals << " texCoords=" << k.texCoords << " lighting=" << k.lighting
-      << " light=" << k.light << " specular=" << k.specular << " points=" << k.points
-      << " pointScale=" << k.pointScale << " sprite=" << k.sprite << " texTransform=" << k.texTransform
-      << " colour=" << k.colourOp << "(" << k.colourArg1 << "," << k.colourArg2 << ")"
+    s << "normals=" << k.normals << " texCoords=" << k.texCoords << " lighting=" << k.lighting << " light=" << k.light
+      << " specular=" << k.specular << " points=" << k.points << " pointScale=" << k.pointScale
+      << " sprite=" << k.sprite << " texTransform=" << k.texTransform << " colour=" << k.colourOp << "(" << k.colourArg1
+      << "," << k.colourArg2 << ")"
       << " alpha=" << k.alphaOp << "(" << k.alphaArg1 << "," << k.alphaArg2 << ")";
     return s.str();
 }
@@ -41,53 +41,148 @@ struct KeyCase {
 constexpr uint32_t D = ShaderArgDiffuse, T = ShaderArgTexture, F = ShaderArgFactor;
 
 const KeyCase keyCases[] = {
-    {"fresh device, no texture: the stage gives way to the lit colour", FormatXyz, false, false, false, {}, {},
+    {"fresh device, no texture: the stage gives way to the lit colour",
+     FormatXyz,
+     false,
+     false,
+     false,
+     {},
+     {},
      {0, 0, 1, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
-    {"fresh device with a texture: modulate colour, texture alpha", FormatXyzTex1, false, true, false, {}, {},
+    {"fresh device with a texture: modulate colour, texture alpha",
+     FormatXyzTex1,
+     false,
+     true,
+     false,
+     {},
+     {},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpModulate, T, D, ShaderOpArg1, T, D}},
-    {"lit faces add specular", FormatXyzNormalTex1, false, true, true, {{RenderSpecularEnable, 1}}, {},
+    {"lit faces add specular",
+     FormatXyzNormalTex1,
+     false,
+     true,
+     true,
+     {{RenderSpecularEnable, 1}},
+     {},
      {1, 1, 1, 1, 1, 0, 0, 0, 0, ShaderOpModulate, T, D, ShaderOpArg1, T, D}},
-    {"specular needs normals", FormatXyzTex1, false, true, true, {{RenderSpecularEnable, 1}}, {},
+    {"specular needs normals",
+     FormatXyzTex1,
+     false,
+     true,
+     true,
+     {{RenderSpecularEnable, 1}},
+     {},
      {0, 1, 1, 1, 0, 0, 0, 0, 0, ShaderOpModulate, T, D, ShaderOpArg1, T, D}},
-    {"specular needs the light on", FormatXyzNormal, false, false, false, {{RenderSpecularEnable, 1}}, {},
+    {"specular needs the light on",
+     FormatXyzNormal,
+     false,
+     false,
+     false,
+     {{RenderSpecularEnable, 1}},
+     {},
      {1, 0, 1, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
-    {"lighting off hides the light", FormatXyzNormal, false, false, true,
-     {{RenderLighting, 0}, {RenderSpecularEnable, 1}}, {},
+    {"lighting off hides the light",
+     FormatXyzNormal,
+     false,
+     false,
+     true,
+     {{RenderLighting, 0}, {RenderSpecularEnable, 1}},
+     {},
      {1, 0, 0, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
-    {"scaled sprites", FormatXyz, true, true, false, {{RenderPointSpriteEnable, 1}, {RenderPointScaleEnable, 1}},
+    {"scaled sprites",
+     FormatXyz,
+     true,
+     true,
+     false,
+     {{RenderPointSpriteEnable, 1}, {RenderPointScaleEnable, 1}},
      {{StageColorOp, OpSelectArg1}},
      {0, 0, 1, 0, 0, 1, 1, 1, 0, ShaderOpArg1, T, D, ShaderOpArg1, T, D}},
-    {"point states leave lines alone", FormatXyz, false, true, false,
-     {{RenderPointSpriteEnable, 1}, {RenderPointScaleEnable, 1}}, {{StageColorOp, OpSelectArg1}},
+    {"point states leave lines alone",
+     FormatXyz,
+     false,
+     true,
+     false,
+     {{RenderPointSpriteEnable, 1}, {RenderPointScaleEnable, 1}},
+     {{StageColorOp, OpSelectArg1}},
      {0, 0, 1, 0, 0, 0, 0, 0, 0, ShaderOpArg1, T, D, ShaderOpArg1, T, D}},
-    {"reflections: transformed texture coordinates", FormatXyzNormalTex1, false, true, true,
-     {{RenderSpecularEnable, 1}}, {{StageTextureTransformFlags, TextureTransformCount2}, {StageColorOp, OpSelectArg1}},
+    {"reflections: transformed texture coordinates",
+     FormatXyzNormalTex1,
+     false,
+     true,
+     true,
+     {{RenderSpecularEnable, 1}},
+     {{StageTextureTransformFlags, TextureTransformCount2}, {StageColorOp, OpSelectArg1}},
      {1, 1, 1, 1, 1, 0, 0, 0, 1, ShaderOpArg1, T, D, ShaderOpArg1, T, D}},
-    {"no texture transform without a texture to read", FormatXyzTex1, false, false, false, {},
+    {"no texture transform without a texture to read",
+     FormatXyzTex1,
+     false,
+     false,
+     false,
+     {},
      {{StageTextureTransformFlags, TextureTransformCount2}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
-    {"no texture transform without texture coordinates", FormatXyz, false, true, false, {},
+    {"no texture transform without texture coordinates",
+     FormatXyz,
+     false,
+     true,
+     false,
+     {},
      {{StageTextureTransformFlags, TextureTransformCount2}},
      {0, 0, 1, 0, 0, 0, 0, 0, 0, ShaderOpModulate, T, D, ShaderOpArg1, T, D}},
-    {"no texture transform on sprites", FormatXyzTex1, true, true, false, {{RenderPointSpriteEnable, 1}},
+    {"no texture transform on sprites",
+     FormatXyzTex1,
+     true,
+     true,
+     false,
+     {{RenderPointSpriteEnable, 1}},
      {{StageTextureTransformFlags, TextureTransformCount2}},
      {0, 1, 1, 0, 0, 1, 0, 1, 0, ShaderOpModulate, T, D, ShaderOpArg1, T, D}},
-    {"a disabled colour stage switches alpha off too", FormatXyzTex1, false, true, false, {},
+    {"a disabled colour stage switches alpha off too",
+     FormatXyzTex1,
+     false,
+     true,
+     false,
+     {},
      {{StageColorOp, OpDisable}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
-    {"text: glyph texels tinted by the factor, alpha from the factor", FormatXyzTex1, false, true, false, {},
+    {"text: glyph texels tinted by the factor, alpha from the factor",
+     FormatXyzTex1,
+     false,
+     true,
+     false,
+     {},
      {{StageColorArg2, ArgTFactor}, {StageAlphaArg1, ArgTFactor}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpModulate, T, F, ShaderOpArg1, F, D}},
-    {"glow: texture over lit colour by the factor's alpha", FormatXyzTex1, false, true, false, {},
+    {"glow: texture over lit colour by the factor's alpha",
+     FormatXyzTex1,
+     false,
+     true,
+     false,
+     {},
      {{StageColorOp, OpBlendFactorAlpha}, {StageAlphaArg1, ArgTFactor}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpBlendFactorAlpha, T, D, ShaderOpArg1, F, D}},
-    {"without a texture only the operation that reads it gives way", FormatXyz, false, false, false, {},
+    {"without a texture only the operation that reads it gives way",
+     FormatXyz,
+     false,
+     false,
+     false,
+     {},
      {{StageColorArg1, ArgTFactor}, {StageColorOp, OpSelectArg1}},
      {0, 0, 1, 0, 0, 0, 0, 0, 0, ShaderOpArg1, F, D, ShaderOpDiffuse, D, D}},
-    {"select the second argument", FormatXyzTex1, false, true, false, {},
+    {"select the second argument",
+     FormatXyzTex1,
+     false,
+     true,
+     false,
+     {},
      {{StageColorOp, OpSelectArg2}, {StageColorArg2, ArgTexture}, {StageColorArg1, ArgDiffuse}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpArg2, D, T, ShaderOpArg1, T, D}},
-    {"the second argument reads the texture too", FormatXyzTex1, false, false, false, {},
+    {"the second argument reads the texture too",
+     FormatXyzTex1,
+     false,
+     false,
+     false,
+     {},
      {{StageColorOp, OpSelectArg2}, {StageColorArg2, ArgTexture}, {StageColorArg1, ArgTFactor}},
      {0, 1, 1, 0, 0, 0, 0, 0, 0, ShaderOpDiffuse, D, D, ShaderOpDiffuse, D, D}},
 };
@@ -145,8 +240,8 @@ TEST(GlStateKey, DistinctKeysPackIntoDistinctWords)
         for (uint32_t colour = 0; colour < 45; ++colour)
             for (uint32_t alpha = 0; alpha < 45; ++alpha) {
                 ShaderKey k{};
-                bool* flags[9] = {&k.normals, &k.texCoords, &k.lighting, &k.light, &k.specular,
-                                  &k.points, &k.pointScale, &k.sprite, &k.texTransform};
+                bool* flags[9] = {&k.normals, &k.texCoords,  &k.lighting, &k.light,       &k.specular,
+                                  &k.points,  &k.pointScale, &k.sprite,   &k.texTransform};
                 for (int i = 0; i < 9; ++i)
                     *flags[i] = (switches >> i) & 1;
                 k.colourOp = colour / 9;
@@ -186,11 +281,8 @@ TEST(GlStateKey, VertexLayoutsAndCounts)
         PrimitiveType type;
         uint32_t primitives, vertices;
     } const counts[] = {
-        {PrimitivePointList, 7, 7},
-        {PrimitiveLineList, 7, 14},
-        {PrimitiveTriangleStrip, 7, 9},
-        {PrimitiveTriangleFan, 7, 9},
-        {PrimitiveType(4), 7, 0}, // triangle lists are not drawn
+        {PrimitivePointList, 7, 7},   {PrimitiveLineList, 7, 14}, {PrimitiveTriangleStrip, 7, 9},
+        {PrimitiveTriangleFan, 7, 9}, {PrimitiveType(4), 7, 0}, // triangle lists are not drawn
     };
     for (const auto& c : counts)
         EXPECT_EQ(c.vertices, vertexCountOf(c.type, c.primitives)) << c.type;
@@ -198,8 +290,14 @@ TEST(GlStateKey, VertexLayoutsAndCounts)
 
 namespace {
 
-Matrix translation(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
-Matrix scaling(float x, float y, float z) { return {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1}; }
+Matrix translation(float x, float y, float z)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+Matrix scaling(float x, float y, float z)
+{
+    return {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
+}
 // A quarter turn about z taking x to y, row-vector convention.
 constexpr Matrix quarterTurn{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
@@ -210,7 +308,10 @@ std::vector<float> transformPoint(const Matrix& m, float x, float y, float z)
             x * m._13 + y * m._23 + z * m._33 + m._43};
 }
 
-std::vector<float> values(const float* v, int n) { return std::vector<float>(v, v + n); }
+std::vector<float> values(const float* v, int n)
+{
+    return std::vector<float>(v, v + n);
+}
 
 } // namespace
 
@@ -234,7 +335,7 @@ TEST(GlStateKey, NormalMatrixUndoesScaling)
         {identityMatrix, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
         {scaling(2, 4, 0.5f), {0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 2}},
         {translation(5, 6, 7), {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-        {quarterTurn, {0, 1, 0, -1, 0, 0, 0, 0, 1}}, // a rotation is its own inverse transpose
+        {quarterTurn, {0, 1, 0, -1, 0, 0, 0, 0, 1}},     // a rotation is its own inverse transpose
         {scaling(1, 0, 1), {0, 0, 0, 0, 0, 0, 0, 0, 0}}, // singular: zero, never infinite
     };
     for (const auto& c : cases) {
@@ -318,18 +419,35 @@ TEST(GlStateKey, PointSizesAndFactor)
         {"defaults", {}, 480, 1, 1, {1, 0, 0}, {1, 64}},
         {"fixed size in pixels", {{RenderPointSize, floatBits(3)}}, 480, 1, 3, {1, 0, 0}, {1, 64}},
         {"scaled: a share of the back buffer's height",
-         {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}, {RenderPointScaleA, floatBits(0)},
-          {RenderPointScaleB, floatBits(0.5f)}, {RenderPointScaleC, floatBits(2)}},
-         480, 1, 60, {0, 0.5f, 2}, {1, 64}},
-        {"scaled in the small back buffer", {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}}, 60,
-         1, 7.5f, {1, 0, 0}, {1, 64}},
+         {{RenderPointScaleEnable, 1},
+          {RenderPointSize, floatBits(0.125f)},
+          {RenderPointScaleA, floatBits(0)},
+          {RenderPointScaleB, floatBits(0.5f)},
+          {RenderPointScaleC, floatBits(2)}},
+         480,
+         1,
+         60,
+         {0, 0.5f, 2},
+         {1, 64}},
+        {"scaled in the small back buffer",
+         {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}},
+         60,
+         1,
+         7.5f,
+         {1, 0, 0},
+         {1, 64}},
         {"a lower cap", {{RenderPointSizeMax, floatBits(16)}}, 480, 1, 1, {1, 0, 0}, {1, 16}},
         // Drawn at twice the size, everything measured in pixels doubles, so
         // the picture looks the same: the fixed size, the scaled one (through
         // the height) and both limits.
         {"fixed size at twice the pixels", {{RenderPointSize, floatBits(3)}}, 960, 2, 6, {1, 0, 0}, {2, 128}},
-        {"scaled at twice the pixels", {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}}, 960, 2,
-         120, {1, 0, 0}, {2, 128}},
+        {"scaled at twice the pixels",
+         {{RenderPointScaleEnable, 1}, {RenderPointSize, floatBits(0.125f)}},
+         960,
+         2,
+         120,
+         {1, 0, 0},
+         {2, 128}},
         {"a lower cap at three times", {{RenderPointSizeMax, floatBits(16)}}, 1440, 3, 3, {1, 0, 0}, {3, 48}},
     };
     for (const auto& c : cases) {

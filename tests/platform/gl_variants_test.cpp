@@ -43,10 +43,7 @@ struct VariantDevice : GraphicsDevice {
     void setLight(uint32_t index, const Light& l) override { setStateLight(state, index, l); }
     void lightEnable(uint32_t index, bool on) override { setStateLightEnable(state, index, on); }
     void setRenderState(RenderState which, uint32_t value) override { setStateRender(state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override
-    {
-        setStateStage(state, which, value);
-    }
+    void setTextureStageState(TextureStageState which, uint32_t value) override { setStateStage(state, which, value); }
     Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
     {
         textures.push_back(
@@ -81,8 +78,8 @@ std::string rowOf(const DrawVariant& v)
 {
     static const char* const primitives[] = {"VariantPoints", "VariantLines", "VariantTriangles"};
     char row[200];
-    std::snprintf(row, sizeof row, "{0x%06X, %s, %s, %u, %u, %d, %s, %s, %s, %s},", v.keyBits,
-                  primitives[v.primitive], v.blend ? "true" : "false", v.sourceBlend, v.destBlend, v.textureFormat,
+    std::snprintf(row, sizeof row, "{0x%06X, %s, %s, %u, %u, %d, %s, %s, %s, %s},", v.keyBits, primitives[v.primitive],
+                  v.blend ? "true" : "false", v.sourceBlend, v.destBlend, v.textureFormat,
                   v.magFilter == SamplerLinear ? "SamplerLinear" : "SamplerNearest",
                   v.minFilter == SamplerLinear ? "SamplerLinear" : "SamplerNearest",
                   v.wrapU == SamplerClamp ? "SamplerClamp" : "SamplerRepeat",

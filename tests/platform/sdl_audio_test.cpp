@@ -21,23 +21,27 @@ struct DiskAudioTest : ::testing::Test {
     std::string path = std::string(BOUNZER_BUILD_DIR) + "/sdl_audio_test_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw";
 
-    void SetUp() override {
+    void SetUp() override
+    {
         std::remove(path.c_str());
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         closeSdlSoundDevice();
         std::remove(path.c_str());
     }
 
-    uint64_t fileFrames() {
+    uint64_t fileFrames()
+    {
         std::ifstream file(path, std::ios::binary | std::ios::ate);
         return file ? uint64_t(file.tellg()) / 4 : 0;
     }
 
     // The left channel of every stereo frame written so far.
-    std::vector<int16_t> leftChannel() {
+    std::vector<int16_t> leftChannel()
+    {
         std::ifstream file(path, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::vector<int16_t> left;
@@ -47,7 +51,8 @@ struct DiskAudioTest : ::testing::Test {
     }
 };
 
-TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput) {
+TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput)
+{
     SoundDevice* device = openSdlSoundDevice();
     ASSERT_NE(device, nullptr) << SDL_GetError();
     EXPECT_EQ(openSdlSoundDevice(), device);
@@ -58,7 +63,8 @@ TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput) {
     // Until the file holds the whole effect and then some, however slowly the
     // machine runs (the driver writes in real time).
     const uint64_t framesWanted = framesBefore + uint64_t(effectLength(EffectMenu)) + 8192;
-    for (int waited = 0; waited < 10000 && fileFrames() < framesWanted; waited += 20) SDL_Delay(20);
+    for (int waited = 0; waited < 10000 && fileFrames() < framesWanted; waited += 20)
+        SDL_Delay(20);
     releaseEffectBuffers();
     closeSdlSoundDevice();
     std::vector<int16_t> left = leftChannel();
@@ -67,7 +73,8 @@ TEST_F(DiskAudioTest, PlayedEffectReachesTheOutput) {
     EXPECT_NE(found, left.end()) << left.size() << " frames written";
 }
 
-TEST_F(DiskAudioTest, NoDeviceWithoutADriver) {
+TEST_F(DiskAudioTest, NoDeviceWithoutADriver)
+{
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_EQ(openSdlSoundDevice(), nullptr);
     closeSdlSoundDevice();

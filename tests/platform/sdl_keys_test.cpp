@@ -33,9 +33,12 @@ TEST(SdlKeys, GameKeysBecomeTheirVirtualKeys)
         SDL_Keycode key;
         uint32_t virtualKey;
     } const cases[] = {
-        {SDLK_RETURN, KeyReturn}, {SDLK_KP_ENTER, KeyReturn}, {SDLK_ESCAPE, KeyEscape}, {SDLK_LEFT, KeyLeft},
-        {SDLK_UP, KeyUp},         {SDLK_RIGHT, KeyRight},     {SDLK_DOWN, KeyDown},     {SDLK_1, Key1},
-        {SDLK_4, Key4},           {SDLK_a, KeyA},             {SDLK_w, KeyW},           {SDLK_F11, KeyNone},
+        {SDLK_RETURN, KeyReturn}, {SDLK_KP_ENTER, KeyReturn},
+        {SDLK_ESCAPE, KeyEscape}, {SDLK_LEFT, KeyLeft},
+        {SDLK_UP, KeyUp},         {SDLK_RIGHT, KeyRight},
+        {SDLK_DOWN, KeyDown},     {SDLK_1, Key1},
+        {SDLK_4, Key4},           {SDLK_a, KeyA},
+        {SDLK_w, KeyW},           {SDLK_F11, KeyNone},
         {SDLK_KP_1, KeyNone},     {SDLK_5, KeyNone},
     };
     for (const auto& c : cases)

@@ -126,14 +126,10 @@ TEST(WindowIcon, PixelsShowTheShapesInTheirColours)
         uint32_t colour; // 0xRRGGBB
         int alpha;
     } const cases[] = {
-        {"outside the rounded corner", 1, 1, 0x000000, 0},
-        {"the dark frame", 128, 4, 0x000010, 255},
-        {"the back wall", 100, 160, 0x02022A, 255},
-        {"the top wall", 128, 40, 0x03033A, 255},
-        {"the left wall", 40, 200, 0x05054A, 255},
-        {"the green paddle", 46, 140, 0x00B300, 255},
-        {"the red paddle", 210, 115, 0xB30000, 255},
-        {"the ball's bright centre", 140, 118, 0xFFB060, 255},
+        {"outside the rounded corner", 1, 1, 0x000000, 0},  {"the dark frame", 128, 4, 0x000010, 255},
+        {"the back wall", 100, 160, 0x02022A, 255},         {"the top wall", 128, 40, 0x03033A, 255},
+        {"the left wall", 40, 200, 0x05054A, 255},          {"the green paddle", 46, 140, 0x00B300, 255},
+        {"the red paddle", 210, 115, 0xB30000, 255},        {"the ball's bright centre", 140, 118, 0xFFB060, 255},
         {"the ball's outer glow", 140, 160, 0x2A1000, 255},
     };
     for (const auto& c : cases) {

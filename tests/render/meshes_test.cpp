@@ -114,7 +114,7 @@ class DrawBox : public RenderTest {};
 TEST_F(DrawBox, LeavesTheEmissiveColourOfTheRecordUnchanged)
 {
     const ColourValue colours[] = {
-        {0.01f, 0.01f, 0.25f, 0}, {0.7f, 0.7f, 0, 0}, {0, 0.7f, 0, 0}, {0.01f, 0.01f, 0.1f, 0},
+        {0.01f, 0.01f, 0.25f, 0},       {0.7f, 0.7f, 0, 0}, {0, 0.7f, 0, 0}, {0.01f, 0.01f, 0.1f, 0},
         {0.3333333f, 1e-30f, 3e30f, 0},
     };
     for (const ColourValue& c : colours) {

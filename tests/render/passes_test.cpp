@@ -131,64 +131,64 @@ TEST_F(Passes, OneFrameOfDeviceCalls)
         appendBox(expected, faces[wall / 2], edges[wall / 2]);
     }
     append(expected, {
-        // reflections: texture factor alpha 9 c^2, c = (0.7 (2 + side n))^2
-        "Material emissive 0.01,0.01,0.1",
-        "RenderState SrcBlend One",
-        "RenderState DestBlend One",
-        "Format XyzNormalTex1",
-        "Texture glow",
-        "Transform World",
-        "Stage ColorOp BlendFactorAlpha",
-        "Stage AlphaArg1 TFactor",
-        "Stage AlphaOp SelectArg1",
-        "RenderState TextureFactor 0x23000000", // y = -1, n = 0: c = 1.96
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+0",
-        "RenderState TextureFactor 0x23000000", // y = +1
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+1",
-        "RenderState TextureFactor 0x0B000000", // x = -1, n = 0.5: c = 1.1025
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+2",
-        "RenderState TextureFactor 0x54000000", // x = +1: c = 3.0625
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+3",
-        "RenderState TextureFactor 0x23000000", // z = -1
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+4",
-        "RenderState TextureFactor 0x23000000", // z = +1
-        "Transform Texture0",
-        "Draw TriangleStrip 2 x32 boxFaces+5",
-        // points
-        "Format Xyz",
-        "LightEnable 0 off",
-        "RenderState PointSpriteEnable 1",
-        "RenderState PointScaleEnable 1",
-        "Stage ColorOp SelectArg1",
-        "RenderState PointScaleA 0",
-        "RenderState PointScaleB 0.005",
-        "RenderState PointSize 0.125",
-        "Draw PointList 1 x12 ball",
-        "Draw PointList 1 x12 ball",
-        "RenderState PointScaleA 1",
-        "RenderState PointScaleB 0",
-        "RenderState PointSize 0.0078125",
-        "Draw PointList 1024 x12 stars",
-        "RenderState PointSize 0.015625",
-        "Draw PointList 128 x12 sparks+0",
-        "RenderState PointSize 0.5",
-        "Draw PointList 128 x12 sparks+128",
-        // power-up item (type 0: red)
-        "Texture null",
-        "Transform World",
-        "Material emissive 0.5,0,0",
-        "Draw TriangleFan 3 x12 bonusPyramid",
-        "Material emissive 0.01,0.01,0.1",
-        "Transform World",
-        // closing states
-        "Format XyzNormal",
-        "Texture null",
-    });
+                         // reflections: texture factor alpha 9 c^2, c = (0.7 (2 + side n))^2
+                         "Material emissive 0.01,0.01,0.1",
+                         "RenderState SrcBlend One",
+                         "RenderState DestBlend One",
+                         "Format XyzNormalTex1",
+                         "Texture glow",
+                         "Transform World",
+                         "Stage ColorOp BlendFactorAlpha",
+                         "Stage AlphaArg1 TFactor",
+                         "Stage AlphaOp SelectArg1",
+                         "RenderState TextureFactor 0x23000000", // y = -1, n = 0: c = 1.96
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+0",
+                         "RenderState TextureFactor 0x23000000", // y = +1
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+1",
+                         "RenderState TextureFactor 0x0B000000", // x = -1, n = 0.5: c = 1.1025
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+2",
+                         "RenderState TextureFactor 0x54000000", // x = +1: c = 3.0625
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+3",
+                         "RenderState TextureFactor 0x23000000", // z = -1
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+4",
+                         "RenderState TextureFactor 0x23000000", // z = +1
+                         "Transform Texture0",
+                         "Draw TriangleStrip 2 x32 boxFaces+5",
+                         // points
+                         "Format Xyz",
+                         "LightEnable 0 off",
+                         "RenderState PointSpriteEnable 1",
+                         "RenderState PointScaleEnable 1",
+                         "Stage ColorOp SelectArg1",
+                         "RenderState PointScaleA 0",
+                         "RenderState PointScaleB 0.005",
+                         "RenderState PointSize 0.125",
+                         "Draw PointList 1 x12 ball",
+                         "Draw PointList 1 x12 ball",
+                         "RenderState PointScaleA 1",
+                         "RenderState PointScaleB 0",
+                         "RenderState PointSize 0.0078125",
+                         "Draw PointList 1024 x12 stars",
+                         "RenderState PointSize 0.015625",
+                         "Draw PointList 128 x12 sparks+0",
+                         "RenderState PointSize 0.5",
+                         "Draw PointList 128 x12 sparks+128",
+                         // power-up item (type 0: red)
+                         "Texture null",
+                         "Transform World",
+                         "Material emissive 0.5,0,0",
+                         "Draw TriangleFan 3 x12 bonusPyramid",
+                         "Material emissive 0.01,0.01,0.1",
+                         "Transform World",
+                         // closing states
+                         "Format XyzNormal",
+                         "Texture null",
+                     });
     EXPECT_EQ(lines(), expected);
 }
 
@@ -358,21 +358,14 @@ TEST_F(Passes, DuringTheExplosionNeitherBallNorReflectionsButTheParticles)
     const std::vector<std::string> got = lines();
     ASSERT_GE(got.size(), 15u);
     const std::vector<std::string> expected = {
-        "RenderState PointScaleA 0",
-        "RenderState PointScaleB 0.005",
-        "RenderState PointSize 0.125",
-        "RenderState PointScaleA 1",
-        "RenderState PointScaleB 0",
-        "RenderState PointSize 0.0078125",
-        "Draw PointList 1024 x12 stars",
-        "Transform World",
+        "RenderState PointScaleA 0",         "RenderState PointScaleB 0.005",
+        "RenderState PointSize 0.125",       "RenderState PointScaleA 1",
+        "RenderState PointScaleB 0",         "RenderState PointSize 0.0078125",
+        "Draw PointList 1024 x12 stars",     "Transform World",
         "RenderState PointSize 0.02", // 0.04 / (2 * 0.5 + 1)
-        "Draw PointList 2048 x12 explosion",
-        "Transform World",
-        "RenderState PointSize 0",
-        "Draw PointList 128 x12 sparks+0",
-        "RenderState PointSize 0",
-        "Draw PointList 128 x12 sparks+128",
+        "Draw PointList 2048 x12 explosion", "Transform World",
+        "RenderState PointSize 0",           "Draw PointList 128 x12 sparks+0",
+        "RenderState PointSize 0",           "Draw PointList 128 x12 sparks+128",
     };
     EXPECT_EQ(std::vector<std::string>(got.end() - 15, got.end()), expected);
     for (const std::string& line : got) {

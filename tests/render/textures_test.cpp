@@ -15,13 +15,12 @@ TEST(GlowTexel, Cases)
         int row, column;
         uint16_t texel;
     } cases[] = {
-        {128, 128, 0xFBE0}, // centre: v = 255
-        {128, 228, 0x1040}, // r^2 = 10000: v = 21
-        {0, 0, 0x0000},     // corner
-        {128, 28, 0x1040},  // the same radius on the other side
-        {228, 128, 0x1040},
-        {129, 128, 0xFBE0}, // r^2 = 1: (32767 - 3) / 128 = 255
-        {128, 160, 0xE380}, // r^2 = 1024: (32767 - 3072) / 128 = 231, 231 >> 3 = 28
+        {128, 128, 0xFBE0},                     // centre: v = 255
+        {128, 228, 0x1040},                     // r^2 = 10000: v = 21
+        {0, 0, 0x0000},                         // corner
+        {128, 28, 0x1040},                      // the same radius on the other side
+        {228, 128, 0x1040}, {129, 128, 0xFBE0}, // r^2 = 1: (32767 - 3) / 128 = 255
+        {128, 160, 0xE380},                     // r^2 = 1024: (32767 - 3072) / 128 = 231, 231 >> 3 = 28
     };
     for (const Case& c : cases)
         EXPECT_EQ(glowTexel(c.row, c.column), c.texel) << c.row << "," << c.column;

@@ -75,8 +75,15 @@ TEST_F(StartUpTest, ThreeRefusedDevicesGoOnWithoutGameThread)
         ok = false;
     platform.messages = {{MessageKeyDown, KeyReturn}};
     EXPECT_EQ(runProgram(platform), 0);
-    const std::vector<std::string> expected = {"window", "sound", "library", "attempt 0", "attempt 1", "attempt 2",
-                                               "box 3D card ?|Bounzer", "cursor", "box sfx card ?|Bounzer"};
+    const std::vector<std::string> expected = {"window",
+                                               "sound",
+                                               "library",
+                                               "attempt 0",
+                                               "attempt 1",
+                                               "attempt 2",
+                                               "box 3D card ?|Bounzer",
+                                               "cursor",
+                                               "box sfx card ?|Bounzer"};
     EXPECT_EQ(platform.log, expected);
     EXPECT_EQ(platform.timeRequests.load(), 0) << "no frame may run without a device";
     EXPECT_EQ(gameState.menuSelect.load(), 1) << "the message loop still hands keys over";

@@ -49,8 +49,14 @@ std::string describe(const Fields& f)
            std::to_string(f.windowActive);
 }
 
-PlatformMessage down(uint32_t key) { return {MessageKeyDown, key}; }
-PlatformMessage up(uint32_t key) { return {MessageKeyUp, key}; }
+PlatformMessage down(uint32_t key)
+{
+    return {MessageKeyDown, key};
+}
+PlatformMessage up(uint32_t key)
+{
+    return {MessageKeyUp, key};
+}
 
 struct Case {
     const char* name;
@@ -76,52 +82,116 @@ protected:
 TEST_F(WindowProcTest, KeySequences)
 {
     const Case cases[] = {
-        {"left, right, release right leaves no horizontal arrow", MenuPlay, 0.0f,
+        {"left, right, release right leaves no horizontal arrow",
+         MenuPlay,
+         0.0f,
          {down(KeyLeft), down(KeyRight), up(KeyRight)},
          with([](Fields& f) { f.menuLevel = MenuPlay; })},
-        {"left held", MenuPlay, 0.0f, {down(KeyLeft)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.arrowHorizontal = +1; })},
-        {"right held", MenuPlay, 0.0f, {down(KeyRight)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.arrowHorizontal = -1; })},
-        {"up during play moves the cursor silently", MenuPlay, 0.0f, {down(KeyUp)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.arrowVertical = +1; f.menuCursor = 0xFFFFFFFFu; })},
-        {"down twice by key repeat, then released", MenuMain, 0.0f, {down(KeyDown), down(KeyDown), up(KeyDown)},
-         with([](Fields& f) { f.menuLevel = MenuMain; f.menuCursor = 2; })},
-        {"up released by down's release", MenuPlay, 0.0f, {down(KeyUp), up(KeyDown)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.menuCursor = 0xFFFFFFFFu; })},
-        {"a and w", MenuPlay, 0.0f, {down(KeyA), down(KeyW)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.wasdHorizontal = +1; f.wasdVertical = +1; })},
-        {"d and s", MenuPlay, 0.0f, {down(KeyD), down(KeyS)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.wasdHorizontal = -1; f.wasdVertical = -1; })},
-        {"a then d, release a", MenuPlay, 0.0f, {down(KeyA), down(KeyD), up(KeyA)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; })},
-        {"w released by s's release", MenuPlay, 0.0f, {down(KeyW), up(KeyS)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; })},
-        {"enter asks for a selection", MenuIntro, 0.0f, {down(KeyReturn)},
-         with([](Fields& f) { f.menuSelect = 1; })},
-        {"escape in the intro changes zoom and timer only", MenuIntro, 0.0f, {down(KeyEscape)},
-         with([](Fields& f) { f.menuZoom = 2.0f; })},
-        {"escape during a game-over explosion stops it", MenuPlay, 1.5f, {down(KeyEscape)},
-         with([](Fields& f) { f.menuLevel = MenuIntro; f.menuZoom = 2.0f; })},
-        {"escape in the main menu returns to play on line 2", MenuMain, 0.0f, {down(KeyEscape)},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.menuCursor = 2; f.menuZoom = 2.0f; })},
-        {"escape in the options menu", MenuOptions, 0.0f, {down(KeyEscape)},
-         with([](Fields& f) { f.menuLevel = MenuMain; f.menuZoom = 2.0f; })},
-        {"escape in the goodbye sequence ends the program", MenuGoodbye, 0.0f, {down(KeyEscape)},
-         with([](Fields& f) { f.menuLevel = MenuGoodbye; f.menuZoom = 2.0f; f.quitFlags = QuitByGame; })},
-        {"escape twice from the main menu stops at the intro", MenuMain, 0.0f, {down(KeyEscape), down(KeyEscape)},
-         with([](Fields& f) { f.menuCursor = 2; f.menuZoom = 2.0f; })},
-        {"window destroyed", MenuPlay, 0.0f, {{MessageDestroy, 0}},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.quitFlags = QuitByWindow; })},
-        {"window destroyed during goodbye escape keeps both bits", MenuGoodbye, 0.0f,
+        {"left held", MenuPlay, 0.0f, {down(KeyLeft)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.arrowHorizontal = +1;
+         })},
+        {"right held", MenuPlay, 0.0f, {down(KeyRight)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.arrowHorizontal = -1;
+         })},
+        {"up during play moves the cursor silently", MenuPlay, 0.0f, {down(KeyUp)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.arrowVertical = +1;
+             f.menuCursor = 0xFFFFFFFFu;
+         })},
+        {"down twice by key repeat, then released",
+         MenuMain,
+         0.0f,
+         {down(KeyDown), down(KeyDown), up(KeyDown)},
+         with([](Fields& f) {
+             f.menuLevel = MenuMain;
+             f.menuCursor = 2;
+         })},
+        {"up released by down's release", MenuPlay, 0.0f, {down(KeyUp), up(KeyDown)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.menuCursor = 0xFFFFFFFFu;
+         })},
+        {"a and w", MenuPlay, 0.0f, {down(KeyA), down(KeyW)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.wasdHorizontal = +1;
+             f.wasdVertical = +1;
+         })},
+        {"d and s", MenuPlay, 0.0f, {down(KeyD), down(KeyS)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.wasdHorizontal = -1;
+             f.wasdVertical = -1;
+         })},
+        {"a then d, release a", MenuPlay, 0.0f, {down(KeyA), down(KeyD), up(KeyA)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+         })},
+        {"w released by s's release", MenuPlay, 0.0f, {down(KeyW), up(KeyS)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+         })},
+        {"enter asks for a selection", MenuIntro, 0.0f, {down(KeyReturn)}, with([](Fields& f) { f.menuSelect = 1; })},
+        {"escape in the intro changes zoom and timer only", MenuIntro, 0.0f, {down(KeyEscape)}, with([](Fields& f) {
+             f.menuZoom = 2.0f;
+         })},
+        {"escape during a game-over explosion stops it", MenuPlay, 1.5f, {down(KeyEscape)}, with([](Fields& f) {
+             f.menuLevel = MenuIntro;
+             f.menuZoom = 2.0f;
+         })},
+        {"escape in the main menu returns to play on line 2", MenuMain, 0.0f, {down(KeyEscape)}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.menuCursor = 2;
+             f.menuZoom = 2.0f;
+         })},
+        {"escape in the options menu", MenuOptions, 0.0f, {down(KeyEscape)}, with([](Fields& f) {
+             f.menuLevel = MenuMain;
+             f.menuZoom = 2.0f;
+         })},
+        {"escape in the goodbye sequence ends the program", MenuGoodbye, 0.0f, {down(KeyEscape)}, with([](Fields& f) {
+             f.menuLevel = MenuGoodbye;
+             f.menuZoom = 2.0f;
+             f.quitFlags = QuitByGame;
+         })},
+        {"escape twice from the main menu stops at the intro",
+         MenuMain,
+         0.0f,
+         {down(KeyEscape), down(KeyEscape)},
+         with([](Fields& f) {
+             f.menuCursor = 2;
+             f.menuZoom = 2.0f;
+         })},
+        {"window destroyed", MenuPlay, 0.0f, {{MessageDestroy, 0}}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.quitFlags = QuitByWindow;
+         })},
+        {"window destroyed during goodbye escape keeps both bits",
+         MenuGoodbye,
+         0.0f,
          {down(KeyEscape), {MessageDestroy, 0}},
-         with([](Fields& f) { f.menuLevel = MenuGoodbye; f.menuZoom = 2.0f; f.quitFlags = QuitByGame | QuitByWindow; })},
-        {"focus lost", MenuPlay, 0.0f, {{MessageActivateApp, 0}},
-         with([](Fields& f) { f.menuLevel = MenuPlay; f.windowActive = 0; })},
-        {"focus lost and gained", MenuPlay, 0.0f, {{MessageActivateApp, 0}, {MessageActivateApp, 1}},
+         with([](Fields& f) {
+             f.menuLevel = MenuGoodbye;
+             f.menuZoom = 2.0f;
+             f.quitFlags = QuitByGame | QuitByWindow;
+         })},
+        {"focus lost", MenuPlay, 0.0f, {{MessageActivateApp, 0}}, with([](Fields& f) {
+             f.menuLevel = MenuPlay;
+             f.windowActive = 0;
+         })},
+        {"focus lost and gained",
+         MenuPlay,
+         0.0f,
+         {{MessageActivateApp, 0}, {MessageActivateApp, 1}},
          with([](Fields& f) { f.menuLevel = MenuPlay; })},
-        {"keypad digits, other keys and key-ups of unread keys are ignored", MenuMain, 0.0f,
-         {down(97), down(98), down(0x60), down(32), down(48), down(53), up(KeyReturn), up(KeyEscape), up(Key1),
+        {"keypad digits, other keys and key-ups of unread keys are ignored",
+         MenuMain,
+         0.0f,
+         {down(97),
+          down(98),
+          down(0x60),
+          down(32),
+          down(48),
+          down(53),
+          up(KeyReturn),
+          up(KeyEscape),
+          up(Key1),
           {MessageOther, KeyEscape}},
          with([](Fields& f) { f.menuLevel = MenuMain; })},
     };
@@ -142,8 +212,8 @@ TEST_F(WindowProcTest, MainRowDigitsChooseTheViewMode)
         int32_t viewMode; // after the key, starting from mode 2
     } cases[] = {
         {Key1, 0}, {Key2, 1}, {Key3, 2}, {Key4, 3},
-        {97, 2}, {98, 2}, {99, 2}, {100, 2}, // the keypad's 1 to 4 are not read
-        {48, 2}, {53, 2},                   // 0 and 5 are no view keys
+        {97, 2},   {98, 2},   {99, 2},   {100, 2}, // the keypad's 1 to 4 are not read
+        {48, 2},   {53, 2},                        // 0 and 5 are no view keys
     };
     for (const Case& c : cases) {
         setViewMode(2);

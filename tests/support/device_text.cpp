@@ -14,9 +14,9 @@ std::string number(float f)
 std::string renderStateName(uint32_t state)
 {
     static const char* const names[] = {
-        "Lighting", "AlphaBlendEnable", "SrcBlend", "DestBlend", "SpecularEnable", "CullMode",
-        "TextureFactor", "PointSize", "PointSpriteEnable", "PointScaleEnable", "PointScaleA",
-        "PointScaleB", "PointScaleC", "PointSizeMax",
+        "Lighting",    "AlphaBlendEnable", "SrcBlend",    "DestBlend",         "SpecularEnable",
+        "CullMode",    "TextureFactor",    "PointSize",   "PointSpriteEnable", "PointScaleEnable",
+        "PointScaleA", "PointScaleB",      "PointScaleC", "PointSizeMax",
     };
     return state < RenderStateCount ? names[state] : "state" + std::to_string(state);
 }
@@ -26,8 +26,7 @@ std::string renderStateValue(uint32_t state, uint32_t value)
     switch (state) {
     case RenderSrcBlend:
     case RenderDestBlend: {
-        static const char* const names[] = {"?", "Zero", "One", "SrcColor", "InvSrcColor", "SrcAlpha",
-                                            "InvSrcAlpha"};
+        static const char* const names[] = {"?", "Zero", "One", "SrcColor", "InvSrcColor", "SrcAlpha", "InvSrcAlpha"};
         return value <= BlendInvSrcAlpha ? names[value] : std::to_string(value);
     }
     case RenderCullMode: {
@@ -53,8 +52,17 @@ std::string renderStateValue(uint32_t state, uint32_t value)
 std::string stageStateName(uint32_t state)
 {
     static const char* const names[] = {
-        "ColorOp", "ColorArg1", "ColorArg2", "AlphaOp", "AlphaArg1", "AlphaArg2", "AddressU",
-        "AddressV", "MagFilter", "MinFilter", "TextureTransformFlags",
+        "ColorOp",
+        "ColorArg1",
+        "ColorArg2",
+        "AlphaOp",
+        "AlphaArg1",
+        "AlphaArg2",
+        "AddressU",
+        "AddressV",
+        "MagFilter",
+        "MinFilter",
+        "TextureTransformFlags",
     };
     return state < StageStateCount ? names[state] : "stage" + std::to_string(state);
 }
@@ -65,11 +73,16 @@ std::string stageStateValue(uint32_t state, uint32_t value)
     case StageColorOp:
     case StageAlphaOp:
         switch (value) {
-        case OpDisable: return "Disable";
-        case OpSelectArg1: return "SelectArg1";
-        case OpSelectArg2: return "SelectArg2";
-        case OpModulate: return "Modulate";
-        case OpBlendFactorAlpha: return "BlendFactorAlpha";
+        case OpDisable:
+            return "Disable";
+        case OpSelectArg1:
+            return "SelectArg1";
+        case OpSelectArg2:
+            return "SelectArg2";
+        case OpModulate:
+            return "Modulate";
+        case OpBlendFactorAlpha:
+            return "BlendFactorAlpha";
         }
         break;
     case StageColorArg1:
@@ -108,10 +121,14 @@ std::string stageStateValue(uint32_t state, uint32_t value)
 std::string primitiveName(uint32_t type)
 {
     switch (type) {
-    case PrimitivePointList: return "PointList";
-    case PrimitiveLineList: return "LineList";
-    case PrimitiveTriangleStrip: return "TriangleStrip";
-    case PrimitiveTriangleFan: return "TriangleFan";
+    case PrimitivePointList:
+        return "PointList";
+    case PrimitiveLineList:
+        return "LineList";
+    case PrimitiveTriangleStrip:
+        return "TriangleStrip";
+    case PrimitiveTriangleFan:
+        return "TriangleFan";
     }
     return std::to_string(type);
 }
@@ -119,10 +136,14 @@ std::string primitiveName(uint32_t type)
 std::string formatName(uint32_t format)
 {
     switch (format) {
-    case FormatXyz: return "Xyz";
-    case FormatXyzNormal: return "XyzNormal";
-    case FormatXyzTex1: return "XyzTex1";
-    case FormatXyzNormalTex1: return "XyzNormalTex1";
+    case FormatXyz:
+        return "Xyz";
+    case FormatXyzNormal:
+        return "XyzNormal";
+    case FormatXyzTex1:
+        return "XyzTex1";
+    case FormatXyzNormalTex1:
+        return "XyzNormalTex1";
     }
     return std::to_string(format);
 }
@@ -149,8 +170,7 @@ std::string DeviceText::pointer(const void* p) const
         const auto* first = static_cast<const char*>(start);
         if (bytes >= first && bytes < first + block.size) {
             const size_t index = size_t(bytes - first) / block.stride;
-            return index == 0 && block.size == block.stride ? block.name
-                                                            : block.name + "+" + std::to_string(index);
+            return index == 0 && block.size == block.stride ? block.name : block.name + "+" + std::to_string(index);
         }
     }
     return "?";
@@ -164,23 +184,34 @@ std::string DeviceText::line(const RecordedCall& c) const
         std::snprintf(text, sizeof text, "Clear 0x%08X", c.a);
         return text;
     }
-    case RecordedCall::BeginScene: return "BeginScene";
-    case RecordedCall::EndScene: return "EndScene";
-    case RecordedCall::Present: return "Present";
-    case RecordedCall::SetTransform: return "Transform " + transformName(c.a);
-    case RecordedCall::SetMaterial: return "Material emissive " + colour(c.material.emissive);
-    case RecordedCall::SetLight: return "Light " + std::to_string(c.a);
-    case RecordedCall::LightEnable: return "LightEnable " + std::to_string(c.a) + (c.b ? " on" : " off");
+    case RecordedCall::BeginScene:
+        return "BeginScene";
+    case RecordedCall::EndScene:
+        return "EndScene";
+    case RecordedCall::Present:
+        return "Present";
+    case RecordedCall::SetTransform:
+        return "Transform " + transformName(c.a);
+    case RecordedCall::SetMaterial:
+        return "Material emissive " + colour(c.material.emissive);
+    case RecordedCall::SetLight:
+        return "Light " + std::to_string(c.a);
+    case RecordedCall::LightEnable:
+        return "LightEnable " + std::to_string(c.a) + (c.b ? " on" : " off");
     case RecordedCall::SetRenderState:
         return "RenderState " + renderStateName(c.a) + " " + renderStateValue(c.a, c.b);
     case RecordedCall::SetTextureStageState:
         return "Stage " + stageStateName(c.a) + " " + stageStateValue(c.a, c.b);
     case RecordedCall::CreateTexture:
         return "CreateTexture " + std::to_string(c.b) + "x" + std::to_string(c.c);
-    case RecordedCall::LockTexture: return "Lock " + pointer(c.pointer);
-    case RecordedCall::UnlockTexture: return "Unlock " + pointer(c.pointer);
-    case RecordedCall::SetTexture: return "Texture " + pointer(c.pointer);
-    case RecordedCall::SetVertexFormat: return "Format " + formatName(c.a);
+    case RecordedCall::LockTexture:
+        return "Lock " + pointer(c.pointer);
+    case RecordedCall::UnlockTexture:
+        return "Unlock " + pointer(c.pointer);
+    case RecordedCall::SetTexture:
+        return "Texture " + pointer(c.pointer);
+    case RecordedCall::SetVertexFormat:
+        return "Format " + formatName(c.a);
     case RecordedCall::DrawPrimitiveUp:
         return "Draw " + primitiveName(c.a) + " " + std::to_string(c.b) + " x" + std::to_string(c.c) + " " +
                pointer(c.pointer);

@@ -17,7 +17,7 @@ struct FakePlatform : PlatformServices {
     WindowResult windowResult = WindowCreated;
     bool graphicsLibrary = true;
     bool attemptSucceeds[graphicsAttempts] = {true, true, true};
-    SoundDevice* soundToHand = nullptr; // not owned
+    SoundDevice* soundToHand = nullptr;   // not owned
     std::deque<PlatformMessage> messages; // handed out in order; then Destroy
     // When set, waitMessage holds back the final Destroy until the game thread
     // has asked for the time this many times.

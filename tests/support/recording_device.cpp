@@ -5,9 +5,10 @@ namespace {
 const char* kindName(RecordedCall::Kind kind)
 {
     static const char* const names[] = {
-        "Clear", "BeginScene", "EndScene", "Present", "SetTransform", "SetMaterial", "SetLight",
-        "LightEnable", "SetRenderState", "SetTextureStageState", "CreateTexture", "LockTexture",
-        "UnlockTexture", "SetTexture", "SetVertexFormat", "DrawPrimitiveUp",
+        "Clear",          "BeginScene",           "EndScene",        "Present",
+        "SetTransform",   "SetMaterial",          "SetLight",        "LightEnable",
+        "SetRenderState", "SetTextureStageState", "CreateTexture",   "LockTexture",
+        "UnlockTexture",  "SetTexture",           "SetVertexFormat", "DrawPrimitiveUp",
     };
     return names[kind];
 }

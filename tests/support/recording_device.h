@@ -11,14 +11,27 @@
 
 struct RecordedCall {
     enum Kind {
-        Clear, BeginScene, EndScene, Present, SetTransform, SetMaterial, SetLight, LightEnable,
-        SetRenderState, SetTextureStageState, CreateTexture, LockTexture, UnlockTexture, SetTexture,
-        SetVertexFormat, DrawPrimitiveUp,
+        Clear,
+        BeginScene,
+        EndScene,
+        Present,
+        SetTransform,
+        SetMaterial,
+        SetLight,
+        LightEnable,
+        SetRenderState,
+        SetTextureStageState,
+        CreateTexture,
+        LockTexture,
+        UnlockTexture,
+        SetTexture,
+        SetVertexFormat,
+        DrawPrimitiveUp,
     };
     Kind kind;
-    uint32_t a = 0;          // colour, transform kind, state, light index, format, primitive type ...
-    uint32_t b = 0;          // state value, enable flag, primitive count, texture size ...
-    uint32_t c = 0;          // stride, texture height
+    uint32_t a = 0;                // colour, transform kind, state, light index, format, primitive type ...
+    uint32_t b = 0;                // state value, enable flag, primitive count, texture size ...
+    uint32_t c = 0;                // stride, texture height
     const void* pointer = nullptr; // vertices or texture
     Matrix matrix{};
     Material material{};
@@ -58,8 +71,7 @@ struct RecordingDevice : GraphicsDevice {
     void unlockTexture(Texture* texture) override;
     void setTexture(Texture* texture) override;
     void setVertexFormat(VertexFormat format) override;
-    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                         uint32_t stride) override;
+    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
 
     static RecordingTexture* texels(Texture* texture) { return reinterpret_cast<RecordingTexture*>(texture); }
     // Calls of one kind, in order.

@@ -12,8 +12,7 @@
 #include "audio/audio.h"
 
 struct CaptureSoundBuffer final : SoundBuffer {
-    CaptureSoundBuffer(int index, uint32_t bytes, uint32_t frequency)
-        : index(index), data(bytes), frequency(frequency)
+    CaptureSoundBuffer(int index, uint32_t bytes, uint32_t frequency) : index(index), data(bytes), frequency(frequency)
     {
     }
 

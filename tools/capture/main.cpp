@@ -188,7 +188,8 @@ std::string traceLine(long frame, uint32_t hitRate)
         std::snprintf(hit, sizeof hit, "%u", hitRate);
     const Vector3& b = gameState.ballPosition;
     char line[512];
-    std::snprintf(line, sizeof line, "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
+    std::snprintf(line, sizeof line,
+                  "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
                   "effects=%s music=%s hitrate=%s\n",
                   frame, gameState.frameMs, static_cast<int>(gameState.menuLevel.load()), gameState.playerScore[0],
                   gameState.playerScore[1], gameState.playerScore[2], static_cast<double>(b.x),
@@ -212,10 +213,7 @@ struct CapturePlatform : SdlPlatform {
         return result;
     }
 
-    void messageBox(const char* text, const char*) override
-    {
-        std::fprintf(stderr, "bounzer-capture: %s\n", text);
-    }
+    void messageBox(const char* text, const char*) override { std::fprintf(stderr, "bounzer-capture: %s\n", text); }
     uint32_t milliseconds() override { return clock; }
     SoundDevice* createSoundDevice() override { return &sound; }
     void releaseSoundDevice(SoundDevice*) override {}

@@ -16,16 +16,27 @@ namespace compose {
 // alternate between two groups of three channels bar by bar, so that the release of one chord overlaps the
 // attack of the next. The percussion channel doubles the kick and carries the fills.
 enum Channel {
-    ChKick, ChSnare, ChBassDouble, ChCymbal, ChBass, ChLead, ChEcho, ChArp, ChCounter, ChPadA, ChPadB = 12, ChPerc = 15,
+    ChKick,
+    ChSnare,
+    ChBassDouble,
+    ChCymbal,
+    ChBass,
+    ChLead,
+    ChEcho,
+    ChArp,
+    ChCounter,
+    ChPadA,
+    ChPadB = 12,
+    ChPerc = 15,
 };
 
-using Bars = std::vector<std::string>;  // one chord name per bar: Am F C G E Dm Em
+using Bars = std::vector<std::string>; // one chord name per bar: Am F C G E Dm Em
 
-int note(const char* text);  // note number of "C-4" and the like
+int note(const char* text); // note number of "C-4" and the like
 Pattern blank(int rows = 64);
-std::string rests(int n);                   // n empty rows of a track
-std::string four(const std::string& bar);   // a bar four times
-void setVolume(Cell& cell, int volume);     // 0..64; 64 leaves the column empty (the sample's own volume)
+std::string rests(int n);                 // n empty rows of a track
+std::string four(const std::string& bar); // a bar four times
+void setVolume(Cell& cell, int volume);   // 0..64; 64 leaves the column empty (the sample's own volume)
 void place(Pattern& p, int row, int channel, int instrument, int noteNumber, int volume);
 void keyOff(Pattern& p, int row, int channel);
 
@@ -50,4 +61,4 @@ void leadWithEcho(Pattern& p, const std::string& melody, int volume);
 // A counter-line on the bell at one volume; key-offs are dropped (the bell dies away by itself).
 void counterLine(Pattern& p, const std::string& melody, int volume);
 
-}  // namespace compose
+} // namespace compose

@@ -11,12 +11,13 @@ namespace compose {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double middleC = 261.6255653;  // Hz of C-4
+constexpr double middleC = 261.6255653; // Hz of C-4
 
 // A small deterministic noise source (xorshift32), so the generator's output never changes between runs.
 struct Noise {
     uint32_t state = 0x1234567u;
-    double next() {
+    double next()
+    {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -25,7 +26,8 @@ struct Noise {
 };
 
 // Transposition so that C-4 plays the sample at `rate` frames per second (the format plays C-4 at 8363 Hz).
-void tuneTo(SampleDraft& s, double rate) {
+void tuneTo(SampleDraft& s, double rate)
+{
     double semitones = 12.0 * std::log2(rate / 8363.0);
     int whole = static_cast<int>(std::floor(semitones + 0.5));
     int fine = static_cast<int>(std::lround((semitones - whole) * 128.0));
@@ -34,25 +36,31 @@ void tuneTo(SampleDraft& s, double rate) {
 }
 
 // Scales to a peak of `peak` (of 32767) and stores; 8-bit samples keep only the high byte, rounded.
-void store(SampleDraft& s, const std::vector<double>& wave, double peak) {
+void store(SampleDraft& s, const std::vector<double>& wave, double peak)
+{
     double largest = 1e-9;
-    for (double v : wave) largest = std::max(largest, std::fabs(v));
+    for (double v : wave)
+        largest = std::max(largest, std::fabs(v));
     s.frames.clear();
     for (double v : wave) {
         double scaled = v / largest * peak * 32767.0;
-        if (!s.sixteenBit) scaled = std::round(scaled / 256.0) * 256.0;
+        if (!s.sixteenBit)
+            scaled = std::round(scaled / 256.0) * 256.0;
         s.frames.push_back(static_cast<int16_t>(std::clamp(std::lround(scaled), -32768L, 32767L)));
     }
 }
 
 // One cycle of a band-limited wave from harmonic amplitudes (index 1 = fundamental), starting at phase 0.
-double harmonicSum(const std::vector<double>& amplitudes, double phase) {
+double harmonicSum(const std::vector<double>& amplitudes, double phase)
+{
     double sum = 0;
-    for (size_t h = 1; h < amplitudes.size(); ++h) sum += amplitudes[h] * std::sin(2 * pi * h * phase);
+    for (size_t h = 1; h < amplitudes.size(); ++h)
+        sum += amplitudes[h] * std::sin(2 * pi * h * phase);
     return sum;
 }
 
-Envelope envelope(std::vector<EnvelopePoint> points, int sustain, int loopStart = -1, int loopEnd = -1) {
+Envelope envelope(std::vector<EnvelopePoint> points, int sustain, int loopStart = -1, int loopEnd = -1)
+{
     Envelope e;
     e.points = std::move(points);
     e.sustain = sustain;
@@ -62,7 +70,8 @@ Envelope envelope(std::vector<EnvelopePoint> points, int sustain, int loopStart 
 }
 
 // Kick: a sine falling from 150 Hz to 48 Hz with a short click, saturated for punch. 11025 Hz, 8-bit.
-InstrumentDraft kick() {
+InstrumentDraft kick()
+{
     InstrumentDraft ins;
     ins.name = "kick";
     ins.sample.sixteenBit = false;
@@ -86,7 +95,8 @@ InstrumentDraft kick() {
 }
 
 // Snare: two damped tones (185 Hz, 330 Hz) under low-passed noise, saturated. 16726 Hz, 8-bit.
-InstrumentDraft snare() {
+InstrumentDraft snare()
+{
     InstrumentDraft ins;
     ins.name = "snare";
     ins.sample.sixteenBit = false;
@@ -100,7 +110,7 @@ InstrumentDraft snare() {
         double t = i / rate;
         double tone = (std::sin(2 * pi * 185 * t) + 0.5 * std::sin(2 * pi * 330 * t)) * std::exp(-t / 0.05);
         double n = noise.next();
-        low += 0.55 * (n - low);  // one-pole low-pass near 4 kHz; subtracting some raw noise thins the bottom
+        low += 0.55 * (n - low); // one-pole low-pass near 4 kHz; subtracting some raw noise thins the bottom
         double hiss = (low - 0.3 * n) * std::exp(-t / 0.12);
         double fadeEnd = std::min(1.0, (frames - i) / 300.0);
         w[i] = std::tanh(2.4 * (0.8 * tone + 1.1 * hiss)) * fadeEnd;
@@ -112,7 +122,8 @@ InstrumentDraft snare() {
 }
 
 // Closed hi-hat: high-passed noise with a 30 ms decay. 22050 Hz, 8-bit.
-InstrumentDraft hat() {
+InstrumentDraft hat()
+{
     InstrumentDraft ins;
     ins.name = "hat";
     ins.sample.sixteenBit = false;
@@ -140,7 +151,8 @@ InstrumentDraft hat() {
 
 // Bass: nine cycles of 64 frames whose brightness falls from a buzzy saw-square mix to a round tone; the
 // last cycle loops forward, so every note starts with a short bright pluck. 16-bit.
-InstrumentDraft bass() {
+InstrumentDraft bass()
+{
     InstrumentDraft ins;
     ins.name = "bass";
     const int cycle = 64, cycles = 9;
@@ -152,7 +164,8 @@ InstrumentDraft bass() {
             double saw = 1.0 / h, square = (h % 2) ? 1.0 / h : 0.0;
             a[h] = (0.55 * saw + 0.45 * square) / (1.0 + std::pow(h / cutoff, 2.0));
         }
-        for (int i = 0; i < cycle; ++i) w.push_back(std::tanh(2.6 * harmonicSum(a, i / double(cycle))));
+        for (int i = 0; i < cycle; ++i)
+            w.push_back(std::tanh(2.6 * harmonicSum(a, i / double(cycle))));
     }
     ins.sample.loop = LoopForward;
     ins.sample.loopStart = (cycles - 1) * cycle;
@@ -167,7 +180,8 @@ InstrumentDraft bass() {
 
 // Pad: three band-limited saws detuned by ±7 cents over 1024 frames of 32-frame cycles. The loop runs
 // back and forth over the whole sample, so the beating of the three voices sweeps to and fro. 16-bit.
-InstrumentDraft pad() {
+InstrumentDraft pad()
+{
     InstrumentDraft ins;
     ins.name = "pad";
     const int cycle = 32, frames = 1024;
@@ -200,7 +214,8 @@ InstrumentDraft pad() {
 
 // Lead: one 128-frame cycle of a saw and 30 % pulse mix, band-limited to 24 harmonics, looping forward;
 // a delayed auto-vibrato makes long notes sing. 8-bit.
-InstrumentDraft lead() {
+InstrumentDraft lead()
+{
     InstrumentDraft ins;
     ins.name = "lead";
     ins.sample.sixteenBit = false;
@@ -213,7 +228,8 @@ InstrumentDraft lead() {
         a[h] = (0.5 * saw + 0.6 * pulse) / (1.0 + std::pow(h / 14.0, 2.0));
     }
     std::vector<double> w(cycle);
-    for (int i = 0; i < cycle; ++i) w[i] = std::tanh(2.2 * harmonicSum(a, i / double(cycle)));
+    for (int i = 0; i < cycle; ++i)
+        w[i] = std::tanh(2.2 * harmonicSum(a, i / double(cycle)));
     ins.sample.loop = LoopForward;
     ins.sample.loopStart = 0;
     ins.sample.loopLength = cycle;
@@ -231,7 +247,8 @@ InstrumentDraft lead() {
 
 // Bell: a two-operator FM tone (modulator at twice the carrier) whose index falls over 17 cycles of 64
 // frames; the last cycle loops forward under a decaying envelope. 8-bit.
-InstrumentDraft bell() {
+InstrumentDraft bell()
+{
     InstrumentDraft ins;
     ins.name = "bell";
     ins.sample.sixteenBit = false;
@@ -250,7 +267,7 @@ InstrumentDraft bell() {
     ins.sample.loopLength = cycle;
     store(ins.sample, w, 0.97);
     tuneTo(ins.sample, cycle * middleC);
-    ins.volumeEnvelope = envelope({{0, 64}, {3, 44}, {12, 26}, {40, 12}, {80, 0}}, -1);  // dies away: no sustain
+    ins.volumeEnvelope = envelope({{0, 64}, {3, 44}, {12, 26}, {40, 12}, {80, 0}}, -1); // dies away: no sustain
     ins.panningEnvelope = envelope({{0, 14}, {24, 50}, {48, 14}}, -1, 0, 2);
     ins.fadeout = 0x180;
     return ins;
@@ -258,7 +275,8 @@ InstrumentDraft bell() {
 
 // Cymbal: high-passed noise looping forward; the envelope decides between a short open hat (with a
 // key-off) and a long crash. 33075 Hz, 8-bit.
-InstrumentDraft cymbal(int frames) {
+InstrumentDraft cymbal(int frames)
+{
     InstrumentDraft ins;
     ins.name = "cymbal";
     ins.sample.sixteenBit = false;
@@ -283,10 +301,11 @@ InstrumentDraft cymbal(int frames) {
     return ins;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<InstrumentDraft> makeInstruments(int noiseFrames) {
+std::vector<InstrumentDraft> makeInstruments(int noiseFrames)
+{
     return {kick(), snare(), hat(), bass(), pad(), lead(), bell(), cymbal(noiseFrames)};
 }
 
-}  // namespace compose
+} // namespace compose

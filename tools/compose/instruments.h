@@ -20,4 +20,4 @@ enum InstrumentNumber {
 // noiseFrames: length of the cymbal's noise sample, the one length the generator tunes to reach the file size.
 std::vector<InstrumentDraft> makeInstruments(int noiseFrames);
 
-}  // namespace compose
+} // namespace compose

@@ -13,9 +13,10 @@
 namespace {
 
 constexpr int moduleBytes = 48326;
-constexpr int shortestNoise = 1000, longestNoise = 8000;  // frames of cymbal noise that still sound right
+constexpr int shortestNoise = 1000, longestNoise = 8000; // frames of cymbal noise that still sound right
 
-void dump(const compose::ModuleDraft& module) {
+void dump(const compose::ModuleDraft& module)
+{
     static const char* names[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
     for (size_t i = 0; i < module.patterns.size(); ++i) {
         compose::Pattern p = module.patterns[i];
@@ -25,22 +26,29 @@ void dump(const compose::ModuleDraft& module) {
             for (int ch = 0; ch < compose::channelCount; ++ch) {
                 const compose::Cell& c = p.at(row, ch);
                 char noteText[4] = "...";
-                if (c.note == compose::noteKeyOff) std::strcpy(noteText, "===");
-                else if (c.note) std::snprintf(noteText, 4, "%s%d", names[(c.note - 1) % 12], (c.note - 1) / 12);
+                if (c.note == compose::noteKeyOff)
+                    std::strcpy(noteText, "===");
+                else if (c.note)
+                    std::snprintf(noteText, 4, "%s%d", names[(c.note - 1) % 12], (c.note - 1) / 12);
                 std::printf(" %s", noteText);
-                if (c.volumeColumn >= 0x10 && c.volumeColumn <= 0x50) std::printf("v%02d", c.volumeColumn - 0x10);
-                else if (c.volumeColumn) std::printf("%02X ", c.volumeColumn);
-                else std::printf("...");
-                if (c.effect || c.effectParam) std::printf("%c%02X", c.effect < 10 ? '0' + c.effect : 'A' + c.effect - 10, c.effectParam);
+                if (c.volumeColumn >= 0x10 && c.volumeColumn <= 0x50)
+                    std::printf("v%02d", c.volumeColumn - 0x10);
+                else if (c.volumeColumn)
+                    std::printf("%02X ", c.volumeColumn);
+                else
+                    std::printf("...");
+                if (c.effect || c.effectParam)
+                    std::printf("%c%02X", c.effect < 10 ? '0' + c.effect : 'A' + c.effect - 10, c.effectParam);
             }
             std::printf("\n");
         }
     }
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: bounzer-compose OUT.xm [--dump]\n");
         return 2;
@@ -59,11 +67,14 @@ int main(int argc, char** argv) {
         }
         module.instruments = compose::makeInstruments(noiseFrames);
         std::vector<uint8_t> bytes = compose::writeModule(module);
-        if (static_cast<int>(bytes.size()) != moduleBytes) throw std::runtime_error("size mismatch");
+        if (static_cast<int>(bytes.size()) != moduleBytes)
+            throw std::runtime_error("size mismatch");
         std::ofstream out(argv[1], std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);
-        if (argc > 2 && std::strcmp(argv[2], "--dump") == 0) dump(module);
+        if (!out)
+            throw std::runtime_error(std::string("cannot write ") + argv[1]);
+        if (argc > 2 && std::strcmp(argv[2], "--dump") == 0)
+            dump(module);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bounzer-compose: %s\n", e.what());
         return 1;

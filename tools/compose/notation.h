@@ -26,4 +26,4 @@ void writeTrack(Pattern& pattern, int channel, int instrument, const std::string
 // Writes a hit line of `note` with `instrument` into channel from startRow on.
 void writeHits(Pattern& pattern, int channel, int instrument, int note, const std::string& hits, int startRow = 0);
 
-}  // namespace compose
+} // namespace compose

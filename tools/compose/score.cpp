@@ -32,51 +32,44 @@ const std::string hatOffbeat = four("..x...x...x...x.");
 const std::string hatSixteenths = four("4.x.4.x.4.x.4.x.");
 const std::string bassDrive = "R.O.R.O.R.O.R.O.";
 const std::string bassPush = "R.RO.RR.O.R.RO.R";
-const std::string bassWalk = "R.O.5.O.R.O.5.O.";  // theme B: the fifth moves the line on
+const std::string bassWalk = "R.O.5.O.R.O.5.O."; // theme B: the fifth moves the line on
 
-const std::string themeA =
-    "A-4 . . C-5 . . E-5 . A-5 . . G-5 . E-5 . . "
-    "F-5 . . . E-5 . C-5 . . . A-4 . C-5 . . . "
-    "G-5 . . E-5 . . C-5 . E-5 . . D-5 . C-5 . . "
-    "D-5 . . . . . B-4 . . . . . off . . .";
-const std::string themeA2 =
-    "A-4 . . C-5 . . E-5 . A-5 . . G-5 . E-5 . . "
-    "F-5 . . . A-5 . . . G-5 . F-5 . E-5 . . . "
-    "E-5 . . C-5 . . G-4 . C-5 . . D-5 . E-5 . . "
-    "E-5 . . . . . . . D-5 . . . B-4 . G#4 .";
-const std::string themeB =
-    "F-5 . . . E-5 . D-5 . . . A-4 . D-5 . F-5 . "
-    "G-5 . . . F-5 . D-5 . . . B-4 . D-5 . G-5 . "
-    "E-5 . . . D-5 . C-5 . . . G-4 . C-5 . E-5 . "
-    "A-5 . . . . . . . G-5 . . . E-5 . . .";
-const std::string themeB2 =
-    "F-5 . . . E-5 . D-5 . . . A-4 . D-5 . F-5 . "
-    "G-5 . . . F-5 . D-5 . . . B-4 . D-5 . G-5 . "
-    "G#5 . . . B-5 . . . G#5 . E-5 . D-5 . B-4 . "
-    "E-5 . . . . . . . . . . . off . . .";
-const std::string counterA =
-    "E-6 . . . . . . . . . . . D-6 . . . "
-    "C-6 . . . . . . . . . . . A-5 . . . "
-    "G-5 . . . . . . . C-6 . . . . . . . "
-    "B-5 . . . . . . . D-6 . . . . . . .";
-const std::string counterA2 =
-    "E-6 . . . . . . . . . . . D-6 . . . "
-    "C-6 . . . . . . . . . . . F-6 . . . "
-    "E-6 . . . . . . . G-6 . . . . . . . "
-    "G#5 . . . . . . . B-5 . . . . . . .";
-const std::string counterB =
-    "A-5 . . . . . . . F-5 . . . . . . . "
-    "B-5 . . . . . . . G-5 . . . . . . . "
-    "C-6 . . . . . . . E-6 . . . . . . . "
-    "E-6 . . . . . . . C-6 . . . . . . .";
-const std::string counterB2 =
-    "A-5 . . . . . . . F-5 . . . . . . . "
-    "B-5 . . . . . . . G-5 . . . . . . . "
-    "B-5 . . . . . . . G#5 . . . . . . . "
-    "E-6 . . . . . . . D-6 . . . . . . .";
+const std::string themeA = "A-4 . . C-5 . . E-5 . A-5 . . G-5 . E-5 . . "
+                           "F-5 . . . E-5 . C-5 . . . A-4 . C-5 . . . "
+                           "G-5 . . E-5 . . C-5 . E-5 . . D-5 . C-5 . . "
+                           "D-5 . . . . . B-4 . . . . . off . . .";
+const std::string themeA2 = "A-4 . . C-5 . . E-5 . A-5 . . G-5 . E-5 . . "
+                            "F-5 . . . A-5 . . . G-5 . F-5 . E-5 . . . "
+                            "E-5 . . C-5 . . G-4 . C-5 . . D-5 . E-5 . . "
+                            "E-5 . . . . . . . D-5 . . . B-4 . G#4 .";
+const std::string themeB = "F-5 . . . E-5 . D-5 . . . A-4 . D-5 . F-5 . "
+                           "G-5 . . . F-5 . D-5 . . . B-4 . D-5 . G-5 . "
+                           "E-5 . . . D-5 . C-5 . . . G-4 . C-5 . E-5 . "
+                           "A-5 . . . . . . . G-5 . . . E-5 . . .";
+const std::string themeB2 = "F-5 . . . E-5 . D-5 . . . A-4 . D-5 . F-5 . "
+                            "G-5 . . . F-5 . D-5 . . . B-4 . D-5 . G-5 . "
+                            "G#5 . . . B-5 . . . G#5 . E-5 . D-5 . B-4 . "
+                            "E-5 . . . . . . . . . . . off . . .";
+const std::string counterA = "E-6 . . . . . . . . . . . D-6 . . . "
+                             "C-6 . . . . . . . . . . . A-5 . . . "
+                             "G-5 . . . . . . . C-6 . . . . . . . "
+                             "B-5 . . . . . . . D-6 . . . . . . .";
+const std::string counterA2 = "E-6 . . . . . . . . . . . D-6 . . . "
+                              "C-6 . . . . . . . . . . . F-6 . . . "
+                              "E-6 . . . . . . . G-6 . . . . . . . "
+                              "G#5 . . . . . . . B-5 . . . . . . .";
+const std::string counterB = "A-5 . . . . . . . F-5 . . . . . . . "
+                             "B-5 . . . . . . . G-5 . . . . . . . "
+                             "C-6 . . . . . . . E-6 . . . . . . . "
+                             "E-6 . . . . . . . C-6 . . . . . . .";
+const std::string counterB2 = "A-5 . . . . . . . F-5 . . . . . . . "
+                              "B-5 . . . . . . . G-5 . . . . . . . "
+                              "B-5 . . . . . . . G#5 . . . . . . . "
+                              "E-6 . . . . . . . D-6 . . . . . . .";
 
 // Order 1: the groove alone.
-Pattern groove() {
+Pattern groove()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     crash(p, 0);
@@ -86,7 +79,8 @@ Pattern groove() {
 }
 
 // Order 2: the groove with sixteenth hats and a bell arpeggio; ends on E to lead into the theme.
-Pattern grooveArpeggio() {
+Pattern grooveArpeggio()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     bass(p, barsA2, bassDrive, 64);
@@ -97,7 +91,8 @@ Pattern grooveArpeggio() {
 }
 
 // Theme A, first statement and its answer.
-Pattern themeAFirst() {
+Pattern themeAFirst()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     crash(p, 0, 48);
@@ -107,7 +102,8 @@ Pattern themeAFirst() {
     return p;
 }
 
-Pattern themeAAnswer() {
+Pattern themeAAnswer()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatOffbeat);
     bass(p, barsA2, bassDrive, 64);
@@ -117,7 +113,8 @@ Pattern themeAAnswer() {
 }
 
 // Theme A again with the bell's counter-line; the answer ends in a snare fill.
-Pattern themeACounter() {
+Pattern themeACounter()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     crash(p, 0, 48);
@@ -128,7 +125,8 @@ Pattern themeACounter() {
     return p;
 }
 
-Pattern themeACounterAnswer() {
+Pattern themeACounterAnswer()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "....x...x.x.xx.x", hatSixteenths);
     bass(p, barsA2, bassPush, 64);
@@ -140,7 +138,8 @@ Pattern themeACounterAnswer() {
 }
 
 // Theme B: the sequence climbing through D minor and G.
-Pattern themeBFirst() {
+Pattern themeBFirst()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     crash(p, 0, 48);
@@ -153,7 +152,8 @@ Pattern themeBFirst() {
 }
 
 // Theme B turning to E major, with a rising snare build.
-Pattern themeBTurn() {
+Pattern themeBTurn()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "x...x...x.x.xxxx", hatSixteenths);
     bass(p, barsB2, bassWalk, 64);
@@ -164,7 +164,8 @@ Pattern themeBTurn() {
 }
 
 // Breakdown: no kick, long lead notes over sixteenth bells.
-Pattern breakdown() {
+Pattern breakdown()
+{
     Pattern p = blank();
     drums(p, std::string(64, '.'), four("........4......."), hatOffbeat);
     crash(p, 0, 40);
@@ -181,7 +182,8 @@ Pattern breakdown() {
 }
 
 // Breakdown build: the kick returns in eighths and the snare rolls up to the climax.
-Pattern breakdownBuild() {
+Pattern breakdownBuild()
+{
     Pattern p = blank();
     drums(p, std::string(32, '.') + "x.......x...x...x...x...x...x...",
           std::string(32, '.') + "....4.......5.......6...6...7.7.", hatOffbeat);
@@ -200,7 +202,8 @@ Pattern breakdownBuild() {
 }
 
 // Climax: theme A with everything: counter-line, sixteenth bells, open hats.
-Pattern climax() {
+Pattern climax()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     openHats(p, four("..4...4...4...4."));
@@ -212,7 +215,8 @@ Pattern climax() {
     return p;
 }
 
-Pattern climaxAnswer() {
+Pattern climaxAnswer()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat, hatSixteenths);
     openHats(p, four("..4...4...4...4."));
@@ -224,7 +228,8 @@ Pattern climaxAnswer() {
 }
 
 // Theme B's turn once more, with a tom fill into the climax.
-Pattern themeBTurnFill() {
+Pattern themeBTurnFill()
+{
     Pattern p = blank();
     drums(p, kickDrive.substr(0, 48) + "x...x...x.......", snareBackbeat.substr(0, 48) + "....x...........",
           hatSixteenths);
@@ -237,7 +242,8 @@ Pattern themeBTurnFill() {
 }
 
 // The end of play's loop: the drums thin out over the last bar and hand over to the quiet section.
-Pattern playEnding() {
+Pattern playEnding()
+{
     Pattern p = blank();
     const Bars bars = {"F", "G", "Am", "E"};
     drums(p, kickDrive.substr(0, 48) + "x...............", snareBackbeat.substr(0, 48) + "................",
@@ -251,14 +257,16 @@ Pattern playEnding() {
                "B-4v48 . . . . . . . . . . . off . . .");
     for (int row = 0; row < 64; ++row) {
         Cell& cell = p.at(row, ChLead);
-        if (cell.note && cell.note != noteKeyOff && cell.volumeColumn == 0) setVolume(cell, 52);
+        if (cell.note && cell.note != noteKeyOff && cell.volumeColumn == 0)
+            setVolume(cell, 52);
     }
     echo(p, ChLead, ChEcho, 3, 26);
     return p;
 }
 
 // Order 17, where the menus begin: pads and a slow bell arpeggio, long bass notes.
-Pattern menuOpening() {
+Pattern menuOpening()
+{
     Pattern p = blank();
     pads(p, barsA, 43, 16);
     bass(p, barsA, "R.............-.", 56);
@@ -267,7 +275,8 @@ Pattern menuOpening() {
 }
 
 // The bell plays theme A's outline, soft hats come in.
-Pattern menuMelody() {
+Pattern menuMelody()
+{
     Pattern p = blank();
     writeHits(p, ChSnare, InstrumentHat, note("C-4"), four("..3...3...3...3."));
     pads(p, barsA2, 43, 16);
@@ -282,7 +291,8 @@ Pattern menuMelody() {
 }
 
 // The beat returns in half time under theme B on the bell.
-Pattern menuRise() {
+Pattern menuRise()
+{
     Pattern p = blank();
     drums(p, four("x.......x......."), std::string(64, '.'), hatOffbeat);
     pads(p, barsB, 42, 16);
@@ -293,7 +303,8 @@ Pattern menuRise() {
 }
 
 // Full drums and a snare roll into order 1; the last row jumps back to order 1.
-Pattern menuBuild() {
+Pattern menuBuild()
+{
     Pattern p = blank();
     drums(p, kickDrive, snareBackbeat.substr(0, 48) + "5...5...6.6.7.7.", hatSixteenths);
     writeTrack(p, ChPerc, InstrumentSnare,
@@ -314,7 +325,8 @@ const Bars barsC4 = {"F", "G", "C", "G"};
 const std::string kickHalf = four("x.........x.....");
 const std::string snareHalf = four("........x.......");
 
-Pattern closingIntro() {
+Pattern closingIntro()
+{
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatOffbeat);
     crash(p, 0, 40);
@@ -324,7 +336,8 @@ Pattern closingIntro() {
     return p;
 }
 
-Pattern closingTheme() {
+Pattern closingTheme()
+{
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatOffbeat);
     pads(p, barsC, 39, 16);
@@ -339,7 +352,8 @@ Pattern closingTheme() {
     return p;
 }
 
-Pattern closingThemeTwo() {
+Pattern closingThemeTwo()
+{
     Pattern p = blank();
     drums(p, kickHalf, snareHalf, hatSixteenths);
     pads(p, barsC2, 39, 16);
@@ -358,7 +372,8 @@ Pattern closingThemeTwo() {
     return p;
 }
 
-Pattern closingBridge() {
+Pattern closingBridge()
+{
     Pattern p = blank();
     drums(p, four("x.....x...x....."), snareHalf, hatSixteenths);
     crash(p, 0, 44);
@@ -375,12 +390,12 @@ Pattern closingBridge() {
 }
 
 // The close of the closing loop: ends on G and jumps back to its own start (order 22).
-Pattern closingTurn() {
+Pattern closingTurn()
+{
     Pattern p = blank();
     drums(p, kickHalf, snareHalf.substr(0, 48) + "........x...5.6.", hatSixteenths);
     pads(p, barsC4, 40, 16);
-    bass(p, barsC4, std::string("R.....O.....R.O.") + "R.....O.....R.O." + "R.....O.....R.O." + "R.....O.....R.-.",
-         56);
+    bass(p, barsC4, std::string("R.....O.....R.O.") + "R.....O.....R.O." + "R.....O.....R.O." + "R.....O.....R.-.", 56);
     leadWithEcho(p,
                  "A-5 . . . G-5 . F-5 . . . A-5 . C-6 . . . "
                  "B-5 . . . . . D-6 . . . B-5 . G-5 . . . "
@@ -392,16 +407,17 @@ Pattern closingTurn() {
     return p;
 }
 
-}  // namespace
+} // namespace
 
-void writeScore(ModuleDraft& module) {
+void writeScore(ModuleDraft& module)
+{
     module.speed = 6;
     module.bpm = 125;
     module.restartPosition = 0;
 
     std::vector<Pattern>& patterns = module.patterns;
     patterns.clear();
-    patterns.push_back(blank(1));  // 0: one row, no notes: the lead-in of both pieces
+    patterns.push_back(blank(1)); // 0: one row, no notes: the lead-in of both pieces
     auto add = [&](Pattern p) {
         patterns.push_back(std::move(p));
         return static_cast<uint8_t>(patterns.size() - 1);
@@ -416,13 +432,12 @@ void writeScore(ModuleDraft& module) {
     uint8_t menu1 = add(menuOpening()), menu2 = add(menuMelody()), menu3 = add(menuRise()), menu4 = add(menuBuild());
     uint8_t c1 = add(closingIntro()), c2 = add(closingTheme()), c3 = add(closingThemeTwo());
     uint8_t c4 = add(closingBridge()), c5 = add(closingTurn());
-    while (patterns.size() < 32) patterns.push_back(blank());  // stored empty, never ordered
+    while (patterns.size() < 32)
+        patterns.push_back(blank()); // stored empty, never ordered
 
-    module.orders = {0,
-                     groove1, groove2, a1, a2, a3, a4, b1, b2, b1, break1, break2, climax1, climax2, b3, climax1, ending,
-                     menu1, menu2, menu3, menu4,
-                     0,
-                     c1, c2, c3, c2, c4, c1, c3, c2, c5};
+    module.orders = {0,      groove1, groove2, a1, a2,      a3,     a4,    b1,    b2,    b1,    break1,
+                     break2, climax1, climax2, b3, climax1, ending, menu1, menu2, menu3, menu4, 0,
+                     c1,     c2,      c3,      c2, c4,      c1,     c3,    c2,    c5};
 }
 
-}  // namespace compose
+} // namespace compose

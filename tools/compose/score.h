@@ -8,4 +8,4 @@ namespace compose {
 // Fills patterns, orders, speed and tempo of the module; instruments are left to the caller.
 void writeScore(ModuleDraft& module);
 
-}  // namespace compose
+} // namespace compose

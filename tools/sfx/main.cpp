@@ -8,13 +8,17 @@
 
 namespace {
 
-void putLittle(std::FILE* file, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) std::fputc(int((value >> (8 * i)) & 0xFF), file);
+void putLittle(std::FILE* file, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        std::fputc(int((value >> (8 * i)) & 0xFF), file);
 }
 
-bool writeWave(const std::string& path, const int16_t* samples, int count) {
+bool writeWave(const std::string& path, const int16_t* samples, int count)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file)
+        return false;
     const uint32_t dataBytes = 2u * uint32_t(count);
     std::fputs("RIFF", file);
     putLittle(file, 36 + dataBytes, 4);
@@ -28,14 +32,16 @@ bool writeWave(const std::string& path, const int16_t* samples, int count) {
     putLittle(file, 16, 2);             // bits per sample
     std::fputs("data", file);
     putLittle(file, dataBytes, 4);
-    for (int i = 0; i < count; ++i) putLittle(file, uint16_t(samples[i]), 2);
+    for (int i = 0; i < count; ++i)
+        putLittle(file, uint16_t(samples[i]), 2);
     bool written = !std::ferror(file);
     return std::fclose(file) == 0 && written;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: bounzer-sfx DIR\n");
         return 2;

@@ -25,32 +25,38 @@ const char* const usageText =
 // Hands `play` to bounzer-xm-play beside this program, with the same arguments: only the player loads the
 // sound libraries (SDL and the dozens it brings), which would otherwise cost every info and render some
 // milliseconds and megabytes at start.
-int startPlayer(char** argv) {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  // Without a link to this program, the player is looked for on the PATH.
-  const std::string player = error ? std::string("bounzer-xm-play") : (self.parent_path() / "bounzer-xm-play").string();
-  argv[1] = const_cast<char*>("bounzer-xm play");
-  execvp(player.c_str(), argv + 1);
-  std::fprintf(stderr, "bounzer-xm: play: cannot start %s: %s\n", player.c_str(), std::strerror(errno));
-  return 1;
+int startPlayer(char** argv)
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Without a link to this program, the player is looked for on the PATH.
+    const std::string player =
+        error ? std::string("bounzer-xm-play") : (self.parent_path() / "bounzer-xm-play").string();
+    argv[1] = const_cast<char*>("bounzer-xm play");
+    execvp(player.c_str(), argv + 1);
+    std::fprintf(stderr, "bounzer-xm: play: cannot start %s: %s\n", player.c_str(), std::strerror(errno));
+    return 1;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-  if (argc >= 2) {
-    const char* command = argv[1];
-    if (std::strcmp(command, "info") == 0) return runInfo(argc - 1, argv + 1);
-    if (std::strcmp(command, "render") == 0) return runRender(argc - 1, argv + 1);
-    if (std::strcmp(command, "play") == 0) return startPlayer(argv);
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
-        std::strcmp(command, "help") == 0) {
-      std::fputs(usageText, stdout);
-      return 0;
+int main(int argc, char** argv)
+{
+    if (argc >= 2) {
+        const char* command = argv[1];
+        if (std::strcmp(command, "info") == 0)
+            return runInfo(argc - 1, argv + 1);
+        if (std::strcmp(command, "render") == 0)
+            return runRender(argc - 1, argv + 1);
+        if (std::strcmp(command, "play") == 0)
+            return startPlayer(argv);
+        if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
+            std::strcmp(command, "help") == 0) {
+            std::fputs(usageText, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "bounzer-xm: unknown command %s\n", command);
     }
-    std::fprintf(stderr, "bounzer-xm: unknown command %s\n", command);
-  }
-  std::fputs(usageText, stderr);
-  return 2;
+    std::fputs(usageText, stderr);
+    return 2;
 }

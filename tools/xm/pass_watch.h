@@ -11,10 +11,10 @@
 using RowStarted = void (*)(const Song& song, int64_t frame);
 
 struct PassWatch {
-  bool played[maxOrders * maxRows]; // order and row pairs played so far
-  int64_t tickFrame;                // output frame at which the current tick begins
-  int64_t endFrame;                 // first frame of the first repeated row; -1 until found
-  RowStarted rowStarted;            // null: nobody listens
+    bool played[maxOrders * maxRows]; // order and row pairs played so far
+    int64_t tickFrame;                // output frame at which the current tick begins
+    int64_t endFrame;                 // first frame of the first repeated row; -1 until found
+    RowStarted rowStarted;            // null: nobody listens
 };
 
 // One song is watched at a time.

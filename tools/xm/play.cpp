@@ -41,10 +41,10 @@ const char* const playHelp =
 
 // A row as the mixing thread rendered it: where it starts in the song's frames and what it is.
 struct RowMark {
-  int64_t frame;
-  int32_t order;
-  int32_t pattern;
-  int32_t row;
+    int64_t frame;
+    int32_t order;
+    int32_t pattern;
+    int32_t row;
 };
 
 // Rows rendered but not yet heard, from the mixing thread (writer) to the main thread (reader). The ring
@@ -54,168 +54,184 @@ RowMark rowQueue[rowQueueSize];
 std::atomic<uint32_t> rowsWritten{0};
 std::atomic<uint32_t> rowsRead{0};
 
-void queueRow(const Song& song, int64_t frame) {
-  const uint32_t written = rowsWritten.load(std::memory_order_relaxed);
-  if (written - rowsRead.load(std::memory_order_acquire) >= rowQueueSize) return;
-  const int32_t order = song.currentOrder;
-  const int32_t pattern = order >= 0 && order < maxOrders ? song.orderTable[order] : -1;
-  rowQueue[written % rowQueueSize] = RowMark{frame, order, pattern, song.currentRow};
-  rowsWritten.store(written + 1, std::memory_order_release);
+void queueRow(const Song& song, int64_t frame)
+{
+    const uint32_t written = rowsWritten.load(std::memory_order_relaxed);
+    if (written - rowsRead.load(std::memory_order_acquire) >= rowQueueSize)
+        return;
+    const int32_t order = song.currentOrder;
+    const int32_t pattern = order >= 0 && order < maxOrders ? song.orderTable[order] : -1;
+    rowQueue[written % rowQueueSize] = RowMark{frame, order, pattern, song.currentRow};
+    rowsWritten.store(written + 1, std::memory_order_release);
 }
 
 // The last queued row that starts at or before frame heard; false when none has since the last call.
-bool takeHeardRow(int64_t heard, RowMark& mark) {
-  uint32_t read = rowsRead.load(std::memory_order_relaxed);
-  const uint32_t written = rowsWritten.load(std::memory_order_acquire);
-  bool found = false;
-  while (read != written && rowQueue[read % rowQueueSize].frame <= heard) {
-    mark = rowQueue[read % rowQueueSize];
-    found = true;
-    ++read;
-  }
-  rowsRead.store(read, std::memory_order_release);
-  return found;
+bool takeHeardRow(int64_t heard, RowMark& mark)
+{
+    uint32_t read = rowsRead.load(std::memory_order_relaxed);
+    const uint32_t written = rowsWritten.load(std::memory_order_acquire);
+    bool found = false;
+    while (read != written && rowQueue[read % rowQueueSize].frame <= heard) {
+        mark = rowQueue[read % rowQueueSize];
+        found = true;
+        ++read;
+    }
+    rowsRead.store(read, std::memory_order_release);
+    return found;
 }
 
 // Frames of one pass from order, found by running the song's ticks alone on a copy of its record (the
 // player's channels and the mixer's voices are left changed; starting the song resets them).
-int64_t passFrames(const Song& song, int32_t order) {
-  Song copy = song;
-  resetPlayback(&copy, order, toolRate);
-  watchPass(&copy, nullptr);
-  const int64_t limit = int64_t(longestPassSeconds * toolRate);
-  while (passWatch.endFrame < 0 && passWatch.tickFrame < limit) copy.tickCallback(&copy);
-  return passWatch.endFrame >= 0 ? passWatch.endFrame : limit;
+int64_t passFrames(const Song& song, int32_t order)
+{
+    Song copy = song;
+    resetPlayback(&copy, order, toolRate);
+    watchPass(&copy, nullptr);
+    const int64_t limit = int64_t(longestPassSeconds * toolRate);
+    while (passWatch.endFrame < 0 && passWatch.tickFrame < limit)
+        copy.tickCallback(&copy);
+    return passWatch.endFrame >= 0 ? passWatch.endFrame : limit;
 }
 
 // m:ss.t
-void formatTime(char* text, size_t size, int64_t frames) {
-  const int64_t tenths = frames * 10 / toolRate;
-  std::snprintf(text, size, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+void formatTime(char* text, size_t size, int64_t frames)
+{
+    const int64_t tenths = frames * 10 / toolRate;
+    std::snprintf(text, size, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
 }
 
 struct Status {
-  bool terminal;      // stdout is a terminal: one line rewritten in place
-  int64_t endFrame;   // -1 when playing on until stopped
-  int32_t lastOrder;  // the order last printed as a plain line
-  bool shown;         // a status line stands on the terminal
+    bool terminal;     // stdout is a terminal: one line rewritten in place
+    int64_t endFrame;  // -1 when playing on until stopped
+    int32_t lastOrder; // the order last printed as a plain line
+    bool shown;        // a status line stands on the terminal
 };
 
-void showStatus(Status& status, const RowMark& mark, int64_t heard) {
-  char elapsed[32];
-  char total[32] = "";
-  formatTime(elapsed, sizeof elapsed, heard);
-  if (status.endFrame >= 0) {
-    std::strcpy(total, " / ");
-    formatTime(total + 3, sizeof total - 3, status.endFrame);
-  }
-  if (status.terminal) {
-    std::printf("\rorder %3d  pattern %3d  row %3d  %s%s  ", int(mark.order), int(mark.pattern), int(mark.row),
-                elapsed, total);
-    status.shown = true;
-  } else if (mark.order != status.lastOrder) {
-    std::printf("order %d  pattern %d  row %d  %s\n", int(mark.order), int(mark.pattern), int(mark.row), elapsed);
-    status.lastOrder = mark.order;
-  }
-  std::fflush(stdout);
+void showStatus(Status& status, const RowMark& mark, int64_t heard)
+{
+    char elapsed[32];
+    char total[32] = "";
+    formatTime(elapsed, sizeof elapsed, heard);
+    if (status.endFrame >= 0) {
+        std::strcpy(total, " / ");
+        formatTime(total + 3, sizeof total - 3, status.endFrame);
+    }
+    if (status.terminal) {
+        std::printf("\rorder %3d  pattern %3d  row %3d  %s%s  ", int(mark.order), int(mark.pattern), int(mark.row),
+                    elapsed, total);
+        status.shown = true;
+    } else if (mark.order != status.lastOrder) {
+        std::printf("order %d  pattern %d  row %d  %s\n", int(mark.order), int(mark.pattern), int(mark.row), elapsed);
+        status.lastOrder = mark.order;
+    }
+    std::fflush(stdout);
 }
 
 // Plays until the end frame, a stop key or a stop signal. Returns how many frames were heard.
-int64_t playUntilStopped(SoundBuffer& buffer, int32_t ringFrames, Status& status) {
-  int64_t heard = 0;
-  uint32_t lastCursor = 0;
-  RowMark mark{0, -1, -1, -1};
-  for (;;) {
-    const int key = waitForKey(statusIntervalMs);
-    if (key == 'q' || key == 'Q' || stopSignalled()) break;
-    // The cursor moves on less than a ring between two looks, so its wraps can be counted.
-    const uint32_t cursor = (buffer.getCurrentPosition() / frameBytes) % uint32_t(ringFrames);
-    heard += (cursor + uint32_t(ringFrames) - lastCursor) % uint32_t(ringFrames);
-    lastCursor = cursor;
-    if (status.endFrame >= 0 && heard >= status.endFrame) {
-      heard = status.endFrame;
-      takeHeardRow(heard, mark);
-      if (status.terminal) showStatus(status, mark, heard);
-      break;
+int64_t playUntilStopped(SoundBuffer& buffer, int32_t ringFrames, Status& status)
+{
+    int64_t heard = 0;
+    uint32_t lastCursor = 0;
+    RowMark mark{0, -1, -1, -1};
+    for (;;) {
+        const int key = waitForKey(statusIntervalMs);
+        if (key == 'q' || key == 'Q' || stopSignalled())
+            break;
+        // The cursor moves on less than a ring between two looks, so its wraps can be counted.
+        const uint32_t cursor = (buffer.getCurrentPosition() / frameBytes) % uint32_t(ringFrames);
+        heard += (cursor + uint32_t(ringFrames) - lastCursor) % uint32_t(ringFrames);
+        lastCursor = cursor;
+        if (status.endFrame >= 0 && heard >= status.endFrame) {
+            heard = status.endFrame;
+            takeHeardRow(heard, mark);
+            if (status.terminal)
+                showStatus(status, mark, heard);
+            break;
+        }
+        if (takeHeardRow(heard, mark) || status.terminal)
+            showStatus(status, mark, heard);
     }
-    if (takeHeardRow(heard, mark) || status.terminal) showStatus(status, mark, heard);
-  }
-  if (status.shown) std::printf("\n");
-  return heard;
+    if (status.shown)
+        std::printf("\n");
+    return heard;
 }
 
 } // namespace
 
-int runPlay(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(playUsage, stdout);
-    std::fputs(playHelp, stdout);
-    return 0;
-  }
-  if (argc < 2) {
-    std::fputs(playUsage, stderr);
-    return 2;
-  }
-  SongSpan span;
-  bool loop = false;
-  for (int i = 2; i < argc; ++i) {
-    const OptionResult result = readSpanOption("play", argc, argv, i, span);
-    if (result == OptionResult::Bad) return 2;
-    if (result == OptionResult::Taken) continue;
-    if (std::strcmp(argv[i], "--loop") == 0) {
-      loop = true;
-      continue;
+int runPlay(int argc, char** argv)
+{
+    if (asksForHelp(argc, argv)) {
+        std::fputs(playUsage, stdout);
+        std::fputs(playHelp, stdout);
+        return 0;
     }
-    std::fprintf(stderr, "bounzer-xm play: unknown option %s\n", argv[i]);
-    std::fputs(playUsage, stderr);
-    return 2;
-  }
-  const char* const source = argv[1];
-  Song* song = loadSongArgument(source);
-  if (song == nullptr) return 1;
-  if (!songHasOrder(*song, source, span)) {
-    freeSong(song);
-    return 1;
-  }
+    if (argc < 2) {
+        std::fputs(playUsage, stderr);
+        return 2;
+    }
+    SongSpan span;
+    bool loop = false;
+    for (int i = 2; i < argc; ++i) {
+        const OptionResult result = readSpanOption("play", argc, argv, i, span);
+        if (result == OptionResult::Bad)
+            return 2;
+        if (result == OptionResult::Taken)
+            continue;
+        if (std::strcmp(argv[i], "--loop") == 0) {
+            loop = true;
+            continue;
+        }
+        std::fprintf(stderr, "bounzer-xm play: unknown option %s\n", argv[i]);
+        std::fputs(playUsage, stderr);
+        return 2;
+    }
+    const char* const source = argv[1];
+    Song* song = loadSongArgument(source);
+    if (song == nullptr)
+        return 1;
+    if (!songHasOrder(*song, source, span)) {
+        freeSong(song);
+        return 1;
+    }
 
-  const int64_t onePass = passFrames(*song, span.order);
-  Status status{isatty(STDOUT_FILENO) == 1, -1, -1, false};
-  if (span.seconds > 0)
-    status.endFrame = int64_t(span.seconds * toolRate + 0.5);
-  else if (!loop)
-    status.endFrame = onePass;
-  char passText[32];
-  formatTime(passText, sizeof passText, onePass);
-  std::printf("%s: %d channels, %d orders, one pass from order %d %s\n", source, int(song->channelCount),
-              int(song->songLength), int(span.order), passText);
-  std::fflush(stdout);
+    const int64_t onePass = passFrames(*song, span.order);
+    Status status{isatty(STDOUT_FILENO) == 1, -1, -1, false};
+    if (span.seconds > 0)
+        status.endFrame = int64_t(span.seconds * toolRate + 0.5);
+    else if (!loop)
+        status.endFrame = onePass;
+    char passText[32];
+    formatTime(passText, sizeof passText, onePass);
+    std::printf("%s: %d channels, %d orders, one pass from order %d %s\n", source, int(song->channelCount),
+                int(song->songLength), int(span.order), passText);
+    std::fflush(stdout);
 
-  SoundDevice* device = openSdlSoundDevice();
-  MusicStream stream;
-  if (device == nullptr || !openMusicStream(stream, toolRate, device)) {
-    std::fputs("bounzer-xm play: no sound output could be opened\n", stderr);
+    SoundDevice* device = openSdlSoundDevice();
+    MusicStream stream;
+    if (device == nullptr || !openMusicStream(stream, toolRate, device)) {
+        std::fputs("bounzer-xm play: no sound output could be opened\n", stderr);
+        closeMusicStream(stream);
+        closeSdlSoundDevice();
+        freeSong(song);
+        return 1;
+    }
+    // The buffer waits at its start while the ring is filled, so the song is heard from its first frame
+    // instead of from wherever the cursor had got to.
+    stream.buffer->stop();
+    stream.buffer->setCurrentPosition(0);
+    watchPass(song, queueRow);
+    startSong(stream, song, span.order);
+    openKeyboard();
+    stream.buffer->play(true);
+    const int64_t heard = playUntilStopped(*stream.buffer, stream.ringFrames, status);
+    closeKeyboard();
+
     closeMusicStream(stream);
     closeSdlSoundDevice();
     freeSong(song);
-    return 1;
-  }
-  // The buffer waits at its start while the ring is filled, so the song is heard from its first frame
-  // instead of from wherever the cursor had got to.
-  stream.buffer->stop();
-  stream.buffer->setCurrentPosition(0);
-  watchPass(song, queueRow);
-  startSong(stream, song, span.order);
-  openKeyboard();
-  stream.buffer->play(true);
-  const int64_t heard = playUntilStopped(*stream.buffer, stream.ringFrames, status);
-  closeKeyboard();
-
-  closeMusicStream(stream);
-  closeSdlSoundDevice();
-  freeSong(song);
-  char heardText[32];
-  formatTime(heardText, sizeof heardText, heard);
-  std::printf("played %s\n", heardText);
-  return 0;
+    char heardText[32];
+    formatTime(heardText, sizeof heardText, heard);
+    std::printf("played %s\n", heardText);
+    return 0;
 }

@@ -2,4 +2,7 @@
 // links the sound output. bounzer-xm play starts it with the same arguments.
 #include "xm_tool.h"
 
-int main(int argc, char** argv) { return runPlay(argc, argv); }
+int main(int argc, char** argv)
+{
+    return runPlay(argc, argv);
+}

@@ -34,68 +34,73 @@ const char* const renderHelp =
 
 } // namespace
 
-int runRender(int argc, char** argv) {
-  if (asksForHelp(argc, argv)) {
-    std::fputs(renderUsage, stdout);
-    std::fputs(renderHelp, stdout);
-    return 0;
-  }
-  if (argc < 3) {
-    std::fputs(renderUsage, stderr);
-    return 2;
-  }
-  SongSpan span;
-  for (int i = 3; i < argc; ++i) {
-    const OptionResult result = readSpanOption("render", argc, argv, i, span);
-    if (result == OptionResult::Bad) return 2;
-    if (result == OptionResult::NotMine) {
-      std::fprintf(stderr, "bounzer-xm render: unknown option %s\n", argv[i]);
-      std::fputs(renderUsage, stderr);
-      return 2;
+int runRender(int argc, char** argv)
+{
+    if (asksForHelp(argc, argv)) {
+        std::fputs(renderUsage, stdout);
+        std::fputs(renderHelp, stdout);
+        return 0;
     }
-  }
-  const char* const source = argv[1];
-  const char* const out = argv[2];
-  Song* song = loadSongArgument(source);
-  if (song == nullptr) return 1;
-  if (!songHasOrder(*song, source, span)) {
-    freeSong(song);
-    return 1;
-  }
+    if (argc < 3) {
+        std::fputs(renderUsage, stderr);
+        return 2;
+    }
+    SongSpan span;
+    for (int i = 3; i < argc; ++i) {
+        const OptionResult result = readSpanOption("render", argc, argv, i, span);
+        if (result == OptionResult::Bad)
+            return 2;
+        if (result == OptionResult::NotMine) {
+            std::fprintf(stderr, "bounzer-xm render: unknown option %s\n", argv[i]);
+            std::fputs(renderUsage, stderr);
+            return 2;
+        }
+    }
+    const char* const source = argv[1];
+    const char* const out = argv[2];
+    Song* song = loadSongArgument(source);
+    if (song == nullptr)
+        return 1;
+    if (!songHasOrder(*song, source, span)) {
+        freeSong(song);
+        return 1;
+    }
 
-  const bool timed = span.seconds > 0;
-  const int64_t wanted = int64_t((timed ? span.seconds : longestPassSeconds) * toolRate + 0.5);
-  WavWriter wav;
-  if (!openWav(wav, out, toolRate, timed ? wanted : 0)) {
-    std::fprintf(stderr, "bounzer-xm: %s: cannot create: %s\n", out, std::strerror(errno));
-    freeSong(song);
-    return 1;
-  }
-  initMixer(toolRate);
-  resetPlayback(song, span.order, toolRate);
-  watchPass(song, nullptr);
+    const bool timed = span.seconds > 0;
+    const int64_t wanted = int64_t((timed ? span.seconds : longestPassSeconds) * toolRate + 0.5);
+    WavWriter wav;
+    if (!openWav(wav, out, toolRate, timed ? wanted : 0)) {
+        std::fprintf(stderr, "bounzer-xm: %s: cannot create: %s\n", out, std::strerror(errno));
+        freeSong(song);
+        return 1;
+    }
+    initMixer(toolRate);
+    resetPlayback(song, span.order, toolRate);
+    watchPass(song, nullptr);
 
-  float block[2 * blockFrames];
-  int16_t pcm[2 * blockFrames];
-  int64_t rendered = 0;
-  // A pass ends at the first frame of the repeated row, which falls inside the block that played it.
-  while (rendered < wanted && (timed || passWatch.endFrame < 0)) {
-    mixBlock(song, block, blockFrames);
-    int64_t end = rendered + blockFrames;
-    if (end > wanted) end = wanted;
-    if (!timed && passWatch.endFrame >= 0 && end > passWatch.endFrame) end = passWatch.endFrame;
-    convertToPcm16(pcm, block, int32_t(end - rendered));
-    appendWav(wav, pcm, int32_t(end - rendered));
-    rendered += blockFrames;
-  }
-  freeSong(song);
-  const int64_t frames = wav.frames;
-  if (!finishWav(wav)) {
-    std::fprintf(stderr, "bounzer-xm: %s: cannot write\n", out);
-    return 1;
-  }
-  const bool cut = !timed && passWatch.endFrame < 0;
-  std::printf("%lld frames, %.3f s%s\n", static_cast<long long>(frames), double(frames) / toolRate,
-              cut ? " (the pass did not end; cut)" : "");
-  return 0;
+    float block[2 * blockFrames];
+    int16_t pcm[2 * blockFrames];
+    int64_t rendered = 0;
+    // A pass ends at the first frame of the repeated row, which falls inside the block that played it.
+    while (rendered < wanted && (timed || passWatch.endFrame < 0)) {
+        mixBlock(song, block, blockFrames);
+        int64_t end = rendered + blockFrames;
+        if (end > wanted)
+            end = wanted;
+        if (!timed && passWatch.endFrame >= 0 && end > passWatch.endFrame)
+            end = passWatch.endFrame;
+        convertToPcm16(pcm, block, int32_t(end - rendered));
+        appendWav(wav, pcm, int32_t(end - rendered));
+        rendered += blockFrames;
+    }
+    freeSong(song);
+    const int64_t frames = wav.frames;
+    if (!finishWav(wav)) {
+        std::fprintf(stderr, "bounzer-xm: %s: cannot write\n", out);
+        return 1;
+    }
+    const bool cut = !timed && passWatch.endFrame < 0;
+    std::printf("%lld frames, %.3f s%s\n", static_cast<long long>(frames), double(frames) / toolRate,
+                cut ? " (the pass did not end; cut)" : "");
+    return 0;
 }

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 struct WavWriter {
-  std::FILE* file = nullptr;
-  int64_t frames = 0;  // frames appended so far
-  int64_t headerFrames = 0; // the length the header gives
-  bool failed = false; // a write went wrong; finishWav reports it
+    std::FILE* file = nullptr;
+    int64_t frames = 0;       // frames appended so far
+    int64_t headerFrames = 0; // the length the header gives
+    bool failed = false;      // a write went wrong; finishWav reports it
 };
 
 // Creates path and writes a header for frames frames at rate frames per second (0 when the length is not yet

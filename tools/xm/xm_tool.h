@@ -5,8 +5,8 @@
 
 #include "music/music.h"
 
-constexpr int32_t toolRate = 44100;          // frames per second of everything the tool renders or plays
-constexpr double longestPassSeconds = 3600;  // a pass that never ends is cut here
+constexpr int32_t toolRate = 44100;         // frames per second of everything the tool renders or plays
+constexpr double longestPassSeconds = 3600; // a pass that never ends is cut here
 
 // Loads FILE.xm, or the game's embedded module for "--embedded". On refusal prints one line
 // "bounzer-xm: SOURCE: reason" to stderr and returns null. Free the song with freeSong.
@@ -14,11 +14,15 @@ Song* loadSongArgument(const char* source);
 
 // Where and how long to play, from the options render and play share.
 struct SongSpan {
-  double seconds = -1; // --seconds S; below 0: one pass of the song
-  int32_t order = 0;   // --order N: the order-table position to start at
+    double seconds = -1; // --seconds S; below 0: one pass of the song
+    int32_t order = 0;   // --order N: the order-table position to start at
 };
 
-enum class OptionResult { Taken, NotMine, Bad };
+enum class OptionResult {
+    Taken,
+    NotMine,
+    Bad
+};
 // Reads the option at argv[i] if it is --seconds or --order, moving i past its value. Bad: a message naming
 // command went to stderr.
 OptionResult readSpanOption(const char* command, int argc, char** argv, int& i, SongSpan& span);
