@@ -27,7 +27,7 @@ long steppedFrames = 0; // frames run by webRunFrames
 // Frame timings by phase: 0 while a menu or the intro shows, 1 in play.
 struct FrameTimes {
     double frames = 0;
-    double workMs = 0; // inside runFrame
+    double workMs = 0;     // inside runFrame
     double workMaxMs = 0;
     double intervalMs = 0; // from one frame callback to the next
     double intervalMaxMs = 0;
@@ -104,33 +104,22 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
     switch (what) {
-    case 0:
-        return g.menuLevel.load();
-    case 1:
-        return g.windowActive.load();
+    case 0: return g.menuLevel.load();
+    case 1: return g.windowActive.load();
     case 2:
     case 7: {
         const PaddleControl& c = g.paddleControl[what == 2 ? ControllerArrows : ControllerMouse];
         return c.xForZWalls + c.zForXWalls + c.yForXZWalls + c.xForYWalls + c.zForYWalls;
     }
-    case 3:
-        return g.ballPosition.x;
-    case 4:
-        return g.playerScore[0];
-    case 5:
-        return g.playerCount;
-    case 6:
-        return graphicsDevice != nullptr;
-    case 8:
-        return g.viewMode.load();
-    case 9:
-        return g.menuCursor.load();
-    case 10:
-        return g.gameOverTimer.load();
-    case 11:
-        return double(reinterpret_cast<uintptr_t>(sbrk(0)));
-    default:
-        return 0;
+    case 3: return g.ballPosition.x;
+    case 4: return g.playerScore[0];
+    case 5: return g.playerCount;
+    case 6: return graphicsDevice != nullptr;
+    case 8: return g.viewMode.load();
+    case 9: return g.menuCursor.load();
+    case 10: return g.gameOverTimer.load();
+    case 11: return double(reinterpret_cast<uintptr_t>(sbrk(0)));
+    default: return 0;
     }
 }
 

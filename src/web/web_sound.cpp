@@ -18,7 +18,8 @@ SoundDevice* openWebSoundDevice()
 {
     if (openDevice)
         return openDevice;
-    const int opened = EM_ASM_INT({ return Module.openAudioOutput($0, $1) ? 1 : 0; }, softwareOutputRate, webMixLimit);
+    const int opened =
+        EM_ASM_INT({ return Module.openAudioOutput($0, $1) ? 1 : 0; }, softwareOutputRate, webMixLimit);
     if (!opened)
         return nullptr;
     openDevice = new SoftwareSoundDevice;

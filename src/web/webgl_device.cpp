@@ -38,14 +38,8 @@ struct WebGlTexture {
     std::vector<uint16_t> uploaded; // 1-5-5-5 texels reordered for WebGL
 };
 
-WebGlTexture* webGlTexture(Texture* texture)
-{
-    return reinterpret_cast<WebGlTexture*>(texture);
-}
-const WebGlTexture* webGlTexture(const Texture* texture)
-{
-    return reinterpret_cast<const WebGlTexture*>(texture);
-}
+WebGlTexture* webGlTexture(Texture* texture) { return reinterpret_cast<WebGlTexture*>(texture); }
+const WebGlTexture* webGlTexture(const Texture* texture) { return reinterpret_cast<const WebGlTexture*>(texture); }
 
 struct WebGlProgram {
     GLuint name = 0;
@@ -56,32 +50,22 @@ struct WebGlProgram {
 GLenum primitiveMode(PrimitiveType type)
 {
     switch (type) {
-    case PrimitivePointList:
-        return GL_POINTS;
-    case PrimitiveLineList:
-        return GL_LINES;
-    case PrimitiveTriangleStrip:
-        return GL_TRIANGLE_STRIP;
-    default:
-        return GL_TRIANGLE_FAN;
+    case PrimitivePointList: return GL_POINTS;
+    case PrimitiveLineList: return GL_LINES;
+    case PrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;
     }
 }
 
 GLenum blendFactor(uint32_t factor)
 {
     switch (factor) {
-    case BlendZero:
-        return GL_ZERO;
-    case BlendSrcColor:
-        return GL_SRC_COLOR;
-    case BlendInvSrcColor:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case BlendSrcAlpha:
-        return GL_SRC_ALPHA;
-    case BlendInvSrcAlpha:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    default:
-        return GL_ONE;
+    case BlendZero: return GL_ZERO;
+    case BlendSrcColor: return GL_SRC_COLOR;
+    case BlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case BlendSrcAlpha: return GL_SRC_ALPHA;
+    case BlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    default: return GL_ONE;
     }
 }
 
@@ -270,7 +254,10 @@ public:
     void setLight(uint32_t index, const Light& light) override { setStateLight(state, index, light); }
     void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(state, index, enable); }
     void setRenderState(RenderState which, uint32_t value) override { setStateRender(state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override { setStateStage(state, which, value); }
+    void setTextureStageState(TextureStageState which, uint32_t value) override
+    {
+        setStateStage(state, which, value);
+    }
     void setTexture(Texture* texture) override { setStateTexture(state, texture); }
     void setVertexFormat(VertexFormat format) override { setStateVertexFormat(state, format); }
 
@@ -334,7 +321,8 @@ public:
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, layout, type, texels);
     }
 
-    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                         uint32_t stride) override;
 
 private:
     WebGlProgram* useProgram(const ShaderKey& key);
@@ -476,7 +464,7 @@ void WebGlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, c
 
 bool webGlPresent()
 {
-    return EM_ASM_INT({ return typeof WebGL2RenderingContext != = 'undefined' ? 1 : 0; }) != 0;
+    return EM_ASM_INT({ return typeof WebGL2RenderingContext !== 'undefined' ? 1 : 0; }) != 0;
 }
 
 GraphicsDevice* createWebGlDevice(const char* selector, void (*beforeNewState)())
