@@ -274,19 +274,9 @@ void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])
 
 void GlDevice::warmPresent()
 {
-    // One pixel of the window, which the first present clears.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    glUseProgram(presenter.program);
-    glBindSampler(0, presenter.sampler);
-    glBindTexture(GL_TEXTURE_2D, presenter.colourBuffer);
-    glBindVertexArray(presenter.array);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
+    warmPresentDrawing(presenter);
+    // As after a present: the scene's bindings are set again at its next draw.
     glBindSampler(0, sampler);
-    glBindFramebuffer(GL_FRAMEBUFFER, presenter.framebuffer);
     forgetCurrentProgram(shaders);
     stream.boundArray = -1;
 }

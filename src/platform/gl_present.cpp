@@ -97,16 +97,12 @@ void startPacing(GlPresenter& p, bool vsync)
     p.lastPresent = std::chrono::steady_clock::now();
 }
 
-bool presentBackBuffer(GlPresenter& p)
-{
-    int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(p.window, &windowWidth, &windowHeight);
-    PictureArea area = fitPicture(windowWidth, windowHeight, p.backWidth, p.backHeight);
+namespace {
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+// Draws the back buffer's picture into area of the window (bound); whole:
+// every pixel of it the same size.
+void drawPicture(const GlPresenter& p, const PictureArea& area)
+{
     glViewport(area.x, area.y, area.width, area.height);
     GLint filter = area.whole ? GL_NEAREST : GL_LINEAR;
     glSamplerParameteri(p.sampler, GL_TEXTURE_MIN_FILTER, filter);
@@ -120,6 +116,39 @@ bool presentBackBuffer(GlPresenter& p)
     glDisable(GL_CLIP_DISTANCE0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glEnable(GL_CLIP_DISTANCE0);
+}
+
+PictureArea pictureArea(const GlPresenter& p, int& windowWidth, int& windowHeight)
+{
+    SDL_GL_GetDrawableSize(p.window, &windowWidth, &windowHeight);
+    return fitPicture(windowWidth, windowHeight, p.backWidth, p.backHeight);
+}
+
+} // namespace
+
+void warmPresentDrawing(GlPresenter& p)
+{
+    int windowWidth = 0, windowHeight = 0;
+    const PictureArea area = pictureArea(p, windowWidth, windowHeight);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    drawPicture(p, area);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    glViewport(0, 0, p.backWidth, p.backHeight);
+}
+
+bool presentBackBuffer(GlPresenter& p)
+{
+    int windowWidth = 0, windowHeight = 0;
+    const PictureArea area = pictureArea(p, windowWidth, windowHeight);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawPicture(p, area);
     SDL_GL_SwapWindow(p.window);
     glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
     glViewport(0, 0, p.backWidth, p.backHeight);

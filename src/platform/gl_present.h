@@ -55,6 +55,12 @@ void startPacing(GlPresenter& presenter, bool vsync);
 // and culling changed; the caller sets its own again before drawing.
 bool presentBackBuffer(GlPresenter& presenter);
 
+// Draws the picture into one pixel of the window as Present draws it (which
+// the first present clears), so that a driver that compiles at a program's
+// first draw has done so; the back buffer is bound for drawing again after.
+// Leaves the same bindings changed as presentBackBuffer.
+void warmPresentDrawing(GlPresenter& presenter);
+
 // The back buffer as it stands, 4 bytes per pixel, top row first, alpha 255.
 void readBackPixels(const GlPresenter& presenter, std::vector<uint8_t>& rgba, int& width, int& height);
 
