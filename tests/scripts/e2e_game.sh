@@ -151,10 +151,10 @@ for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 # several times what the ball's glow and a miss's sparks give. Its watcher
 # starts at once beside the sparks' one: the miss whose sparks are seen may be
 # the one that ends the game.
-"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 900 "$pid" > "$work/explosion.txt" &
+"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
 explosionWatcher=$!
 "$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
-  orange 275 195 90 90 250 900 "$pid" > "$work/watch.txt" ||
+  orange 275 195 90 90 250 300 "$pid" > "$work/watch.txt" ||
   fail "no sparks seen: $(cat "$work/watch.txt")"
 echo "sparks $(cat "$work/watch.txt")"
 wait "$explosionWatcher" || fail "the explosion was not seen: $(cat "$work/explosion.txt")"
