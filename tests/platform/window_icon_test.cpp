@@ -2,11 +2,11 @@
 // desktop/bounzer.svg, drawn into pixels where the file has its colours.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,21 +24,36 @@ std::string iconFile()
     return text.str();
 }
 
+// The name="value" pairs of one tag's text; the icon file is plain enough
+// that no quoting or entities need handling.
 std::map<std::string, std::string> attributesOf(const std::string& tag)
 {
     std::map<std::string, std::string> attributes;
-    static const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(tag.begin(), tag.end(), attribute); it != std::sregex_iterator(); ++it)
-        attributes[(*it)[1]] = (*it)[2];
+    for (size_t eq = tag.find("=\""); eq != std::string::npos; eq = tag.find("=\"", eq + 2)) {
+        size_t nameStart = eq;
+        while (nameStart > 0 && (std::isalnum(uint8_t(tag[nameStart - 1])) || tag[nameStart - 1] == '-'))
+            --nameStart;
+        const size_t valueEnd = tag.find('"', eq + 2);
+        if (valueEnd == std::string::npos)
+            break;
+        attributes[tag.substr(nameStart, eq - nameStart)] = tag.substr(eq + 2, valueEnd - eq - 2);
+        eq = valueEnd - 1;
+    }
     return attributes;
 }
 
 std::vector<float> numbersIn(const std::string& text)
 {
     std::vector<float> numbers;
-    static const std::regex number(R"(-?[0-9.]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-        numbers.push_back(std::stof(it->str()));
+    std::istringstream in(text);
+    std::string item;
+    while (in >> item) {
+        std::istringstream pair(item);
+        std::string part;
+        while (std::getline(pair, part, ','))
+            if (!part.empty())
+                numbers.push_back(std::stof(part));
+    }
     return numbers;
 }
 
@@ -54,21 +69,31 @@ std::vector<IconShape> shapesOfFile(const std::string& svg)
 {
     std::vector<IconShape> shapes;
     std::vector<std::map<std::string, std::string>> groups;
-    static const std::regex tag(R"(<(/?)(g|rect|polygon|line|circle)\b([^>]*)>)");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[2];
+    for (size_t open = svg.find('<'); open != std::string::npos; open = svg.find('<', open + 1)) {
+        const size_t close = svg.find('>', open);
+        if (close == std::string::npos)
+            break;
+        const bool closing = svg[open + 1] == '/';
+        const size_t nameStart = open + 1 + (closing ? 1 : 0);
+        size_t nameEnd = nameStart;
+        while (nameEnd < close && std::isalpha(uint8_t(svg[nameEnd])))
+            ++nameEnd;
+        const std::string name = svg.substr(nameStart, nameEnd - nameStart);
+        const std::string rest = svg.substr(nameEnd, close - nameEnd);
         if (name == "g") {
-            if ((*it)[1] == "/")
+            if (closing)
                 groups.pop_back();
             else
-                groups.push_back(attributesOf((*it)[3]));
+                groups.push_back(attributesOf(rest));
             continue;
         }
+        if (closing || (name != "rect" && name != "polygon" && name != "line" && name != "circle"))
+            continue;
         std::map<std::string, std::string> a;
         for (const auto& g : groups)
             for (const auto& [key, value] : g)
                 a[key] = value;
-        for (const auto& [key, value] : attributesOf((*it)[3]))
+        for (const auto& [key, value] : attributesOf(rest))
             a[key] = value;
         IconShape s{};
         s.fill = colourOf(a.count("fill") ? a["fill"] : "#000000");
