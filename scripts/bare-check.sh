@@ -77,9 +77,7 @@ inRoot() {
     LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /project && $1"
 }
 status=0
-# The end-to-end game is left to the plain run (see .ci/run): what this stage
-# looks for is a missing install step.
-inRoot "./test.sh -E '^script_e2e_game\$'" > "$cache/test.log" 2>&1 || status=$?
+inRoot ./test.sh > "$cache/test.log" 2>&1 || status=$?
 tail -n 5 "$cache/test.log"
 if [ "$status" -ne 0 ]; then
   say "./test.sh failed with status $status after $((SECONDS - started)) s (log $cache/test.log)"

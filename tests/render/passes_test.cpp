@@ -249,7 +249,7 @@ TEST_F(Passes, PaddlesDropTheArenasBlue)
     sceneMaterial.emissive = {0.01f, 0.01f, 0.25f, 0.0f};
     beginPaddlesPass();
     drawPaddle(3, {0, -1, 0}, 0.3f, 0.7f, 0.7f);
-    const Material& faces = device.callsOf(RecordedCall::SetMaterial)[0].material;
+    const Material faces = device.callsOf(RecordedCall::SetMaterial)[0].material;
     EXPECT_EQ(faces.emissive.r, 0.7f);
     EXPECT_EQ(faces.emissive.g, 0.7f);
     EXPECT_EQ(faces.emissive.b, 0.0f);

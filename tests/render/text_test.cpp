@@ -40,7 +40,7 @@ TEST_F(TextTest, DrawTextPlacesEachGlyph)
     EXPECT_EQ(draws[0].b, 2u);
     EXPECT_EQ(draws[0].c, 20u);
     // Apart from the scale and the place, the view transform is the identity.
-    const Matrix& m = device.callsOf(RecordedCall::SetTransform)[2].matrix;
+    const Matrix m = device.callsOf(RecordedCall::SetTransform)[2].matrix;
     EXPECT_EQ(m._12 + m._13 + m._14 + m._21 + m._23 + m._24 + m._31 + m._32 + m._34 + m._43, 0.0f);
     EXPECT_EQ(m._33 * m._44, 1.0f);
 }

@@ -47,18 +47,27 @@ scale=$(awk -v w="$sw" -v h="$sh" 'BEGIN { s = w / 640; if (h / 480 < s) s = h /
 ox=$(awk -v w="$sw" -v s="$scale" 'BEGIN { printf "%d", (w - 640 * s) / 2 }')
 oy=$(awk -v h="$sh" -v s="$scale" 'BEGIN { printf "%d", (h - 480 * s) / 2 }')
 
-# count NAME X Y W H CONDITION: pixels of a 640x480-space rectangle of a new
-# screenshot that meet an ImageMagick fx condition (r, g, b in 0..1).
-count() {
-  local name=$1 x=$2 y=$3 w=$4 h=$5 cond=$6
+# shoot NAME: a new screenshot, kept as a numbered file; prints its name.
+shoot() {
   shot=$(($(cat "$work/shots" 2> /dev/null || echo 0) + 1))
   echo "$shot" > "$work/shots"
-  local file="$work/$(printf '%03d' "$shot")-$name.png"
+  local file="$work/$(printf '%03d' "$shot")-$1.png"
   import -window root "$file"
-  local geometry
+  echo "$file"
+}
+# countIn FILE X Y W H CONDITION: pixels of a 640x480-space rectangle of a
+# screenshot that meet an ImageMagick fx condition (r, g, b in 0..1).
+countIn() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5 cond=$6 geometry
   geometry=$(awk -v x="$x" -v y="$y" -v w="$w" -v h="$h" -v s="$scale" -v ox="$ox" -v oy="$oy" \
     'BEGIN { printf "%dx%d+%d+%d", w * s, h * s, x * s + ox, y * s + oy }')
   convert "$file" -crop "$geometry" +repage -fx "($cond) ? 1 : 0" -format '%[fx:round(mean * w * h)]' info:
+}
+# count NAME X Y W H CONDITION: the same for a new screenshot.
+count() {
+  local name=$1
+  shift
+  countIn "$(shoot "$name")" "$@"
 }
 # waitFor NAME SECONDS MINIMUM X Y W H CONDITION
 waitFor() {
@@ -127,36 +136,49 @@ key Down Down Return Return Return
 # Down again skips the absent third player and lands on the back line.
 key Down Return
 # 5. Back in the main menu on its options line: up twice and start a game.
-key Up Up Return
+key Up Up
+xdotool key Return
+# 6. Nobody defends from now on: misses, then the game over explosion, then the
+# menu. On a busy machine all of that can be over while the checks below take
+# their screenshots, so both are watched for from the start, straight from the
+# X server, which also catches moments too short for screenshots. A miss
+# throws sparks from the ball, which the camera keeps in the middle of the
+# picture: orange dots around the ball's own glow (which stays within 25
+# pixels of the middle), for half a second or so. The glow must be there too
+# and the explosion must not be filling the picture: the explosion, which
+# hides the ball but soon fills the middle, spreads through that ring. The
+# explosion's first second fills the middle of the picture with orange,
+# several times what the ball's glow and a miss's sparks give.
+"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
+explosionWatcher=$!
+"$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
+  orange 275 195 90 90 250 300 "$pid" > "$work/sparks.txt" &
+sparksWatcher=$!
 # The menu gives way to play, with the score line: player 1 in green, player 2
-# in red.
-waitForNo menu 60 50 40 100 560 240 "$grey"
-waitFor score-green 60 100 0 0 320 60 "$green"
-waitFor score-red 30 100 320 0 320 60 "$red"
+# in red. One screenshot shows all three, so that the checks keep up with a
+# game that may soon be over.
+deadline=$((SECONDS + 60))
+while :; do
+  kill -0 "$pid" 2> /dev/null || fail "the game ended while waiting for play"
+  file=$(shoot play-scores)
+  menu=$(countIn "$file" 40 100 560 240 "$grey")
+  green=$(countIn "$file" 0 0 320 60 "$green")
+  red=$(countIn "$file" 320 0 320 60 "$red")
+  [ "$menu" -le 50 ] && [ "$green" -ge 100 ] && [ "$red" -ge 100 ] && break
+  [ $SECONDS -ge $deadline ] && fail "no play with both scores within 60 s (menu $menu, green $green, red $red)"
+  sleep 0.5
+done
+echo "seen: play without the menu, scores in green ($green pixels) and red ($red pixels)"
 
-# 6. Both players steer for a while: arrows, W/A/S/D and the mouse.
+# 7. Both players steer for a while: arrows, W/A/S/D and the mouse. On a busy
+# machine the game may be over by now; the keys then reach the menu's game.
 xdotool windowfocus --sync "$wid" 2> /dev/null || true
 xdotool keydown Left; sleep 0.6; xdotool keyup Left
 xdotool keydown w; sleep 0.6; xdotool keyup w
 for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 
-# 7. Nobody defends: misses, then the game over explosion, then the menu. Both
-# are watched for straight from the X server, as screenshots can miss moments
-# this short. A miss throws sparks from the ball, which the camera keeps in the
-# middle of the picture: orange dots around the ball's own glow (which stays
-# within 25 pixels of the middle), for half a second or so. The glow must be
-# there too and the explosion must not be filling the picture: the explosion,
-# which hides the ball but soon fills the middle, spreads through that ring.
-# The explosion's first second fills the middle of the picture with orange,
-# several times what the ball's glow and a miss's sparks give. Its watcher
-# starts at once beside the sparks' one: the miss whose sparks are seen may be
-# the one that ends the game.
-"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
-explosionWatcher=$!
-"$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
-  orange 275 195 90 90 250 300 "$pid" > "$work/watch.txt" ||
-  fail "no sparks seen: $(cat "$work/watch.txt")"
-echo "sparks $(cat "$work/watch.txt")"
+wait "$sparksWatcher" || fail "no sparks seen: $(cat "$work/sparks.txt")"
+echo "sparks $(cat "$work/sparks.txt")"
 wait "$explosionWatcher" || fail "the explosion was not seen: $(cat "$work/explosion.txt")"
 echo "explosion $(cat "$work/explosion.txt")"
 waitFor menu-again 60 400 40 100 560 240 "$grey"
