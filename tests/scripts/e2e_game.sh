@@ -3,8 +3,9 @@
 # disk audio driver: the intro, the automatic start, the main menu, the options,
 # a new game for two players (arrows, W/A/S/D, the mouse), misses, the game
 # over with its explosion and the return to the menu, the goodbye text and the
-# exit. Checks what is on screen, what reached the sound output (down to the
-# pitch of the hits), the exit status and that the process is gone.
+# exit. Checks what is on screen, what reached the sound output (the hits at
+# their pitches, the misses, the game over), the exit status and that the
+# process is gone.
 #
 # The game runs in real time on a software renderer, so every step waits for
 # what it expects to see (with a generous limit) instead of sleeping blindly.
@@ -140,20 +141,15 @@ key Up Up
 xdotool key Return
 # 6. Nobody defends from now on: misses, then the game over explosion, then the
 # menu. On a busy machine all of that can be over while the checks below take
-# their screenshots, so both are watched for from the start, straight from the
-# X server, which also catches moments too short for screenshots. A miss
-# throws sparks from the ball, which the camera keeps in the middle of the
-# picture: orange dots around the ball's own glow (which stays within 25
-# pixels of the middle), for half a second or so. The glow must be there too
-# and the explosion must not be filling the picture: the explosion, which
-# hides the ball but soon fills the middle, spreads through that ring. The
-# explosion's first second fills the middle of the picture with orange,
-# several times what the ball's glow and a miss's sparks give.
+# their screenshots, so the explosion is watched for from the start, straight
+# from the X server, which also catches moments too short for screenshots. Its
+# first second fills the middle of the picture with orange, several times what
+# the ball's glow, the stars and a miss's sparks give. (The misses themselves
+# are looked for in the sound output at the end: on screen their sparks, a
+# burst of small dots for half a second, come too close to what the ball's
+# glow on a near wall shows to be told apart reliably.)
 "$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
 explosionWatcher=$!
-"$python" "$here/../support/watch_screen.py" --ring 25 --core 400 --unless 100 60 440 360 8000 \
-  orange 275 195 90 90 250 300 "$pid" > "$work/sparks.txt" &
-sparksWatcher=$!
 # The menu gives way to play, with the score line: player 1 in green, player 2
 # in red. One screenshot shows all three, so that the checks keep up with a
 # game that may soon be over.
@@ -177,8 +173,6 @@ xdotool keydown Left; sleep 0.6; xdotool keyup Left
 xdotool keydown w; sleep 0.6; xdotool keyup w
 for _ in 1 2 3 4 5; do xdotool mousemove_relative -- 15 -10; sleep 0.1; done
 
-wait "$sparksWatcher" || fail "no sparks seen: $(cat "$work/sparks.txt")"
-echo "sparks $(cat "$work/sparks.txt")"
 wait "$explosionWatcher" || fail "the explosion was not seen: $(cat "$work/explosion.txt")"
 echo "explosion $(cat "$work/explosion.txt")"
 waitFor menu-again 60 400 40 100 560 240 "$grey"
@@ -204,9 +198,10 @@ awk -v r="$rms" 'BEGIN { exit !(r > 0.02) }' || fail "the sound output is nearly
 echo "sound: $bytes bytes, RMS $rms"
 # The computer's rallies in the intro and the menus hit every wall: the hit
 # effect must be heard at more than one of its wall-dependent playback rates.
+# The game left alone must be heard to miss and to end.
 mkdir "$work/sfx"
 "$build/bounzer-sfx" "$work/sfx" > /dev/null || fail "bounzer-sfx failed"
-"$python" "$here/../support/hit_pitches.py" "$work/out.raw" "$work/sfx/effect0.wav" > "$work/hits.txt" ||
-  { cat "$work/hits.txt"; fail "the hits did not sound at wall-dependent pitches"; }
-tail -n 1 "$work/hits.txt"
+"$python" "$here/../support/effects_heard.py" "$work/out.raw" "$work/sfx" > "$work/heard.txt" ||
+  { cat "$work/heard.txt"; fail "the effects of play were not all heard"; }
+tail -n 1 "$work/heard.txt"
 echo "all steps seen; exit status 0"

@@ -1,23 +1,18 @@
 #!/usr/bin/env python3
 """Watches the X screen until enough pixels of a rectangle have a colour.
 
-Usage: watch_screen.py [--ring R [--core N]] [--unless X Y W H N]
-                       COLOUR X Y W H MINIMUM SECONDS [PID]
+Usage: watch_screen.py COLOUR X Y W H MINIMUM SECONDS [PID]
        watch_screen.py --frames N SECONDS [PID]
 
 The rectangle is given in the game's 640x480 picture, which fills the screen
-with its aspect kept. With --ring, pixels closer than R picture pixels to the
-rectangle's centre are left out of the count; with --core as well, at least N
-of those nearer pixels must meet the colour too, in the same picture. With
---unless, a picture does not count when N or more pixels of the colour lie in
-that other rectangle (read straight after).
+with its aspect kept.
 
 The screen is read about twenty times a second straight from the X server
 (libX11 through ctypes), fast enough to catch a picture that lasts well under
 a second, which screenshots through ImageMagick can miss. Prints the count (in
 picture pixels) and exits 0 once at least MINIMUM picture pixels meet the
 colour; exits 1 after SECONDS without, and 3 as soon as process PID is gone.
-Colours: orange (explosion and sparks).
+Colours: orange (the explosion).
 
 With --frames, waits until the screen has changed N times: N new pictures
 presented. A key given to the game before the call has been seen by a frame
@@ -78,9 +73,8 @@ def shift_of(mask):
     return (mask & -mask).bit_length() - 1
 
 
-def count(display, root, colour, x, y, w, h, ring):
-    """Pixels of the screen rectangle that meet the colour: those at least ring
-    screen pixels from its centre and those nearer."""
+def count(display, root, colour, x, y, w, h):
+    """Pixels of the screen rectangle that meet the colour."""
     image = x11.XGetImage(display, root, x, y, w, h, ALL_PLANES, Z_PIXMAP)
     if not image:
         sys.exit("watch_screen: cannot read the screen")
@@ -91,10 +85,7 @@ def count(display, root, colour, x, y, w, h, ring):
         raw = np.ctypeslib.as_array(i.data, shape=(i.height * i.bytes_per_line,))
         words = raw.view(np.uint32).reshape(i.height, i.bytes_per_line // 4)[:, :i.width]
         r, g, b = ((words >> shift_of(m)) & 0xFF for m in (i.red_mask, i.green_mask, i.blue_mask))
-        met = colour(r / 255.0, g / 255.0, b / 255.0)
-        yy, xx = np.mgrid[0:i.height, 0:i.width]
-        outside = np.hypot(xx - (i.width - 1) / 2, yy - (i.height - 1) / 2) >= ring
-        return int(np.count_nonzero(met & outside)), int(np.count_nonzero(met & ~outside))
+        return int(np.count_nonzero(colour(r / 255.0, g / 255.0, b / 255.0)))
     finally:
         x11.XDestroyImage(image)
 
@@ -151,17 +142,6 @@ def main():
     if args[:1] == ["--frames"]:
         watch_frames(args[1:])
         return
-    ring, core = 0.0, 0
-    if args[:1] == ["--ring"] and len(args) > 1:
-        ring = float(args[1])
-        args = args[2:]
-        if args[:1] == ["--core"] and len(args) > 1:
-            core = int(args[1])
-            args = args[2:]
-    unless = None
-    if args[:1] == ["--unless"] and len(args) > 5:
-        unless = [int(a) for a in args[1:6]]
-        args = args[6:]
     if len(args) not in (7, 8) or args[0] not in COLOURS:
         sys.exit(__doc__)
     colour = COLOURS[args[0]]
@@ -177,10 +157,7 @@ def main():
     scale = min(sw / 640, sh / 480)
     ox, oy = int((sw - 640 * scale) / 2), int((sh - 480 * scale) / 2)
 
-    def on_screen(px, py, pw, ph):
-        return int(px * scale) + ox, int(py * scale) + oy, int(pw * scale), int(ph * scale)
-
-    x, y, w, h = on_screen(px, py, pw, ph)
+    x, y, w, h = int(px * scale) + ox, int(py * scale) + oy, int(pw * scale), int(ph * scale)
 
     deadline = time.monotonic() + seconds
     best = 0
@@ -188,14 +165,7 @@ def main():
         if pid is not None and not alive(pid):
             print("the watched process is gone (best %d pixels)" % best)
             sys.exit(3)
-        outside, inside = count(display, root, colour, x, y, w, h, ring * scale)
-        n, nearer = round(outside / (scale * scale)), round(inside / (scale * scale))
-        if nearer < core:
-            n = 0
-        elif unless and n >= minimum:
-            other = sum(count(display, root, colour, *on_screen(*unless[:4]), 0))
-            if round(other / (scale * scale)) >= unless[4]:
-                n = 0
+        n = round(count(display, root, colour, x, y, w, h) / (scale * scale))
         best = max(best, n)
         if n >= minimum:
             print("seen: %d picture pixels" % n)
