@@ -13,7 +13,15 @@ for p in python3 /usr/bin/python3; do
 done
 [ -n "$python" ] || { echo "no python3 with numpy"; exit 1; }
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null || true' EXIT
+log=$(mktemp)
+trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null || true; rm -f "$log"' EXIT
+# fail WHY: says why, with the end of what the game wrote (a sanitizer's
+# report, say), and ends the test.
+fail() {
+  echo "$1"
+  [ -s "$log" ] && { echo "--- the game's output:"; tail -n 60 "$log"; }
+  exit 1
+}
 
 # framesSeen N: N new pictures have come since the call, so a key given before
 # it has been seen by a whole frame, however slow the frames are.
@@ -27,7 +35,7 @@ press() { # keys, each given time and then seen by a frame before the next
     xdotool windowfocus --sync "$wid" 2> /dev/null || true
     xdotool key "$k"
     sleep 0.6
-    framesSeen 2 || { echo "no frame after the key $k"; exit 1; }
+    framesSeen 2 || fail "no frame after the key $k"
   done
 }
 
@@ -44,22 +52,22 @@ closeIn() { # PHASE [--until CHECK] KEYS...
     until=$2
     shift 2
   fi
-  "$build/bounzer" > /dev/null 2>&1 &
+  "$build/bounzer" > "$log" 2>&1 &
   pid=$!
   wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1)
   # Frames coming show the game thread and the message loop at work.
-  framesSeen 2 || { echo "no frames before $phase"; exit 1; }
+  framesSeen 2 || fail "no frames before $phase"
   press "$@"
   # A few frames in the phase reached.
-  framesSeen 5 || { echo "no frames during $phase"; exit 1; }
+  framesSeen 5 || fail "no frames during $phase"
   if [ -n "$until" ]; then
-    "$until" || { echo "no $phase seen"; exit 1; }
+    "$until" || fail "no $phase seen"
   fi
   python3 "$here/../support/close_window.py" "$wid"
   awaitExit "$pid" 3
-  [ "$exitStatus" = running ] && { echo "still running 3 s after closing during $phase"; exit 1; }
+  [ "$exitStatus" = running ] && fail "still running 3 s after closing during $phase"
   pid=""
-  [ "$exitStatus" -eq 0 ] || { echo "status $exitStatus after closing during $phase"; exit 1; }
+  [ "$exitStatus" -eq 0 ] || fail "status $exitStatus after closing during $phase"
   echo "closed during $phase: status 0"
 }
 
