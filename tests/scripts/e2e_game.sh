@@ -21,9 +21,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A failure keeps the screenshots and the game's output for looking at, in
+# the folder $keep if set, else in the build's e2e-failed folder (emptied first).
 fail() {
   echo "FAIL: $*"
-  [ -n "${keep:-}" ] && cp "$work"/*.png "$keep"/ 2> /dev/null
+  local into=${keep:-$build/e2e-failed}
+  [ -n "${keep:-}" ] || rm -rf "$into"
+  mkdir -p "$into" && cp "$work"/*.png "$work/log.txt" "$into"/ 2> /dev/null || true
+  echo "screenshots and the game's output kept in $into"
   exit 1
 }
 
