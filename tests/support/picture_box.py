@@ -17,6 +17,8 @@ import time
 
 import numpy as np
 
+from ppm import pixels_of
+
 COLOURS = {
     "green": lambda r, g, b: (g > 150) & (r < 100) & (b < 100),
     "white": lambda r, g, b: (r > 200) & (g > 200) & (b > 200),
@@ -27,19 +29,7 @@ def grab(x, y, w, h):
     """The rectangle as an array of rows of r, g, b (0..255)."""
     ppm = subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "ppm:-"],
                          check=True, capture_output=True).stdout
-    # P6, width, height, maximum, each followed by one white-space byte.
-    fields, at = [], 0
-    while len(fields) < 4:
-        while ppm[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not ppm[at:at + 1].isspace():
-            at += 1
-        fields.append(ppm[start:at])
-    width, height = int(fields[1]), int(fields[2])
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    pixels = np.frombuffer(ppm, dtype=np.uint8, count=width * height * 3, offset=at + 1)
-    return pixels.reshape(height, width, 3).astype(np.int32)
+    return pixels_of(ppm).astype(np.int32)
 
 
 def main(argv):

@@ -19,6 +19,8 @@ import sys
 
 import numpy as np
 
+from ppm import pixels_of
+
 MATCH_MEAN = 1.0
 MATCH_BLOCK = 32.0
 SHARPER = 1.3
@@ -27,18 +29,7 @@ SHARPER = 1.3
 def load(path):
     """The picture as rows of r, g, b floats (0..255)."""
     ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-    fields, at = [], 0
-    while len(fields) < 4:
-        while ppm[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not ppm[at:at + 1].isspace():
-            at += 1
-        fields.append(ppm[start:at])
-    assert fields[0] == b"P6" and fields[3] == b"255", fields
-    width, height = int(fields[1]), int(fields[2])
-    pixels = np.frombuffer(ppm, dtype=np.uint8, count=width * height * 3, offset=at + 1)
-    return pixels.reshape(height, width, 3).astype(np.float64)
+    return pixels_of(ppm).astype(np.float64)
 
 
 def resize_axis(image, size, axis):
