@@ -27,7 +27,7 @@ fail() {
   echo "FAIL: $*"
   local into=${keep:-$build/e2e-failed}
   [ -n "${keep:-}" ] || rm -rf "$into"
-  mkdir -p "$into" && cp "$work"/*.png "$work/log.txt" "$into"/ 2> /dev/null || true
+  mkdir -p "$into" && cp "$work"/*.png "$work"/*.txt "$work"/out.raw "$into"/ 2> /dev/null || true
   echo "screenshots and the game's output kept in $into"
   exit 1
 }

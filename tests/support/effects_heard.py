@@ -16,10 +16,11 @@ Each waveform is matched against the output after both are whitened by the
 output's average spectrum: the music's bass notes resemble the effects' low
 thumps in outline, and whitening weighs the finer detail in which only the
 effect itself matches. An effect is heard at a place where its waveform
-matches well (normalised correlation above MATCH), clearly better than every
-other waveform's, and at the effect's own loudness (the least-squares gain
-near 1). Exits 0 when hits were heard at two or more different rates, each at
-least twice, the miss at least twice and the game over at least once; else 1."""
+matches well (normalised correlation above MATCH), better than at the places
+around it, clearly better than every other waveform's, and at the effect's own
+loudness (the least-squares gain near 1). Exits 0 when hits were heard at two
+or more different rates, each at least twice, the miss at least twice and the
+game over at least once; else 1."""
 import os
 import sys
 import wave
@@ -37,6 +38,7 @@ WAVEFORMS = [("hit %d Hz" % (44100 + 2000 * wall), "effect0.wav", 44100 + 2000 *
     ("miss", "effect1.wav", RATE),
     ("game over", "effect2.wav", RATE),
 ]
+KINDS = [list(range(6)), [6], [7]]  # the hit at its six rates, the miss, the game over
 
 
 def read_effect(path):
@@ -55,14 +57,9 @@ def played_at(samples, rate):
     return samples[whole] * (1 - fraction) + samples[whole + 1] * fraction
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    output = np.fromfile(sys.argv[1], "<i2").astype(np.float64)
-    output = output[: len(output) // 2 * 2].reshape(-1, 2).mean(axis=1)
-    if len(output) < 2 * LENGTH:
-        sys.exit("effects_heard: only %d frames of output" % len(output))
-
+def matches(output, sfxdir):
+    """Each waveform's normalised correlation with the whitened output and its
+    least-squares gain, at every place it could start."""
     size = 1 << int(np.ceil(np.log2(len(output) + LENGTH)))
     spectrum = np.fft.rfft(output, size)
     bins = max(1, int(SMOOTH_HZ * size / RATE)) | 1
@@ -76,31 +73,52 @@ def main():
     match = np.empty((len(WAVEFORMS), places), np.float32)
     gain = np.empty((len(WAVEFORMS), places), np.float32)
     for k, (_, name, rate) in enumerate(WAVEFORMS):
-        effect = read_effect(os.path.join(sys.argv[2], name))
+        effect = read_effect(os.path.join(sfxdir, name))
         shape = np.fft.irfft(np.fft.rfft(played_at(effect, rate), size) / level, size)[:LENGTH]
         product = np.fft.irfft(spectrum * np.conj(np.fft.rfft(shape, size)), size)[:places]
         match[k] = product / window / np.linalg.norm(shape)
         gain[k] = product / np.dot(shape, shape)
+    return match, gain
 
-    best = match.max(axis=0)
-    # One place per sound: the best match within a waveform's length.
-    found = []
-    for place in np.flatnonzero(best > MATCH):
-        if found and place - found[-1] < LENGTH:
-            if best[place] > best[found[-1]]:
-                found[-1] = place
-        else:
-            found.append(place)
 
+def read_output(path):
+    """The recorded output, its two channels averaged."""
+    output = np.fromfile(path, "<i2").astype(np.float64)
+    return output[: len(output) // 2 * 2].reshape(-1, 2).mean(axis=1)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    output = read_output(sys.argv[1])
+    if len(output) < 2 * LENGTH:
+        sys.exit("effects_heard: only %d frames of output" % len(output))
+    match, gain = matches(output, sys.argv[2])
+
+    # The best place of each kind of effect within a waveform's length, each
+    # kind on its own: a miss and the game over can sound a few frames apart,
+    # one over the other's tail.
     heard = [0] * len(WAVEFORMS)
-    for place in found:
-        order = np.argsort(match[:, place])
-        k, second = order[-1], order[-2]
-        if match[k, place] - match[second, place] < MARGIN:
-            continue
-        if not GAIN[0] <= gain[k, place] <= GAIN[1]:
-            continue
-        heard[k] += 1
+    found = []
+    for kind in KINDS:
+        best = match[kind].max(axis=0)
+        peaks = []
+        for place in np.flatnonzero(best > MATCH):
+            if peaks and place - peaks[-1] < LENGTH:
+                if best[place] > best[peaks[-1]]:
+                    peaks[-1] = place
+            else:
+                peaks.append(place)
+        for place in peaks:
+            order = np.argsort(match[:, place])
+            k, second = order[-1], order[-2]
+            if k not in kind or match[k, place] - match[second, place] < MARGIN:
+                continue
+            if not GAIN[0] <= gain[k, place] <= GAIN[1]:
+                continue
+            heard[k] += 1
+            found.append((place, k))
+    for place, k in sorted(found):
         print("%s at %.3f s (match %.2f, gain %.2f)" % (WAVEFORMS[k][0], place / RATE, match[k, place], gain[k, place]))
     print("heard: " + ", ".join("%s %d" % (w[0], n) for w, n in zip(WAVEFORMS, heard)))
     hitRates = sum(1 for n in heard[:6] if n >= 2)
@@ -117,4 +135,5 @@ def main():
         sys.exit(1)
 
 
-main()
+if __name__ == "__main__":
+    main()
