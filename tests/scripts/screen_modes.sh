@@ -72,36 +72,52 @@ awaitSize() {
 
 # expectPicture: in the window as it stands, the lit pixels lie within the
 # largest 4:3 rectangle centred in it and reach close to all its edges (play
-# shows stars all over). Frames at a new size take a moment to come.
+# shows stars all over). Frames at a new size take a moment to come, and
+# without a window manager the window may take its new size before its new
+# place, so its geometry is read again for every look, for up to a minute.
 expectPicture() {
-  local w=$WIDTH h=$HEIGHT pw ph px py left top right bottom
-  pw=$w
-  ph=$((w * 3 / 4))
-  if [ "$ph" -gt "$h" ]; then
-    ph=$h
-    pw=$((h * 4 / 3))
-  fi
-  px=$(((w - pw) / 2))
-  py=$(((h - ph) / 2))
-  sleep 1.5
-  read -r left top right bottom <<< "$("$python" "$here/../support/picture_box.py" box "$X" "$Y" "$w" "$h" 4)"
-  [ "$left" != none ] || fail "nothing drawn in the ${w}x${h} window"
-  # Inside the picture (a pixel of smoothing either side)...
-  [ "$left" -ge $((px - 1)) ] && [ "$right" -le $((px + pw)) ] && [ "$top" -ge $((py - 1)) ] &&
-    [ "$bottom" -le $((py + ph)) ] ||
-    fail "lit pixels from ($left,$top) to ($right,$bottom) outside the picture ${pw}x${ph}+$px+$py of the ${w}x${h} window"
-  # ...and over nearly all of it.
-  [ $((right - left)) -ge $((pw * 9 / 10)) ] && [ $((bottom - top)) -ge $((ph * 9 / 10)) ] ||
-    fail "lit pixels from ($left,$top) to ($right,$bottom) cover too little of the picture ${pw}x${ph}+$px+$py"
-  echo "  ${w}x${h} window: picture ${pw}x${ph} at ($px,$py), lit from ($left,$top) to ($right,$bottom)"
+  local w h pw ph px py left top right bottom problem _
+  for _ in $(seq 30); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    w=$WIDTH
+    h=$HEIGHT
+    pw=$w
+    ph=$((w * 3 / 4))
+    if [ "$ph" -gt "$h" ]; then
+      ph=$h
+      pw=$((h * 4 / 3))
+    fi
+    px=$(((w - pw) / 2))
+    py=$(((h - ph) / 2))
+    read -r left top right bottom <<< "$("$python" "$here/../support/picture_box.py" box "$X" "$Y" "$w" "$h" 4)"
+    if [ "$left" = none ]; then
+      problem="nothing drawn in the ${w}x${h} window"
+    # Inside the picture (a pixel of smoothing either side)...
+    elif ! { [ "$left" -ge $((px - 1)) ] && [ "$right" -le $((px + pw)) ] && [ "$top" -ge $((py - 1)) ] &&
+      [ "$bottom" -le $((py + ph)) ]; }; then
+      problem="lit pixels from ($left,$top) to ($right,$bottom) outside the picture ${pw}x${ph}+$px+$py of the ${w}x${h} window"
+    # ...and over nearly all of it.
+    elif ! { [ $((right - left)) -ge $((pw * 9 / 10)) ] && [ $((bottom - top)) -ge $((ph * 9 / 10)) ]; }; then
+      problem="lit pixels from ($left,$top) to ($right,$bottom) cover too little of the picture ${pw}x${ph}+$px+$py"
+    else
+      echo "  ${w}x${h} window: picture ${pw}x${ph} at ($px,$py), lit from ($left,$top) to ($right,$bottom)"
+      return 0
+    fi
+    sleep 0.5
+  done
+  fail "$problem"
 }
 
-# inPlay: the score line (player one's green) still stands at the top of the
-# picture; a menu would hide it.
+# inPlay: the score line (player one's green) stands at the top of the
+# picture, within half a minute; a menu would hide it.
 inPlay() {
-  local green
-  green=$("$python" "$here/../support/picture_box.py" count green "$X" "$Y" "$WIDTH" $((HEIGHT / 10)))
-  [ "$green" -gt 50 ] || fail "no score line: the game left play ($green green pixels)"
+  local green _
+  for _ in $(seq 60); do
+    green=$("$python" "$here/../support/picture_box.py" count green "$X" "$Y" "$WIDTH" $((HEIGHT / 10)))
+    [ "$green" -gt 50 ] && return 0
+    sleep 0.5
+  done
+  fail "no score line: the game left play ($green green pixels)"
 }
 
 # 1. Full screen by default, with the game's own 64x64 icon on the window;
@@ -111,7 +127,6 @@ awaitSize 1920 1080
 icon=$(xprop -id "$window" -notype 32c _NET_WM_ICON)
 [[ "$icon" == "_NET_WM_ICON = 64, 64, "* ]] || fail "the window has no 64x64 icon: ${icon:0:60}"
 xdotool key --window "$window" Return
-sleep 1
 expectPicture
 inPlay
 
