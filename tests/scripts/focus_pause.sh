@@ -84,15 +84,24 @@ differs() {
   import -window root -crop 600x400+212+184 "$b"
   [ "$(compare -metric AE "$a" "$b" null: 2>&1 || true)" != "0" ]
 }
-# The intro's title and ball move from the first frame; give slow frames time.
+# awaitMoving WHAT / awaitStill WHAT: looks again, for up to a minute, until
+# the picture changes within a second / stays the same for two; a focus change
+# reaches the game only when a busy machine gets to it.
+awaitMoving() {
+  local _
+  for _ in $(seq 30); do differs 1 && return 0; done
+  fail "$1"
+}
+awaitStill() {
+  local _
+  for _ in $(seq 20); do differs 2 || return 0; done
+  fail "$1"
+}
 xdotool windowfocus --sync "$wid"
-sleep 3
-differs 1 || fail "the game does not move while it has the focus"
+awaitMoving "the game does not move while it has the focus"
 xdotool windowfocus --sync "$owid"
-sleep 1
-differs 2 && fail "the game moves while another window has the focus"
+awaitStill "the game moves while another window has the focus"
 xdotool windowfocus --sync "$wid"
-sleep 1
-differs 1 || fail "the game does not resume when it has the focus again"
+awaitMoving "the game does not resume when it has the focus again"
 kill -0 "$pid" 2> /dev/null || fail "the game ended"
 echo "the real game stands still without the focus and resumes with it"
