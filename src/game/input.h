@@ -1,0 +1,48 @@
+// One frame's input, latched: what the platform gathered since the previous
+// frame, handed to the frame whole and applied at its start in the order it
+// arrived. Nothing else writes the state of play from outside the frame, so a
+// frame depends only on the state before it and this record; replays and
+// play across machines carry these records.
+#pragma once
+
+#include <cstdint>
+
+// Virtual-key codes of the keys the game reads (digits of the main row only),
+// numbered as the classic window system's codes; all fit in a byte.
+enum VirtualKey : uint32_t {
+    KeyNone = 0,
+    KeyReturn = 13,
+    KeyEscape = 27,
+    KeyLeft = 37,
+    KeyUp = 38,
+    KeyRight = 39,
+    KeyDown = 40,
+    Key1 = 49,
+    Key2 = 50,
+    Key3 = 51,
+    Key4 = 52,
+    KeyA = 65,
+    KeyD = 68,
+    KeyS = 83,
+    KeyW = 87,
+};
+
+struct CursorPoint {
+    int32_t x;
+    int32_t y;
+};
+
+struct KeyEvent {
+    uint8_t down; // 1 pressed (repeats while held), 0 released
+    uint8_t key;  // a VirtualKey
+};
+
+// Keys beyond this many in one frame wait for the next frame, in order.
+constexpr int maxKeysPerFrame = 16;
+
+struct FrameInput {
+    uint32_t now;       // the timer in ms, an unsigned count that wraps around
+    CursorPoint cursor; // the mouse as if put back to (320, 240) after the last frame
+    uint8_t keyCount;   // 0 .. maxKeysPerFrame
+    KeyEvent keys[maxKeysPerFrame];
+};
