@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/effects.h"
+#include "game/frame_record.h"
 #include "game/random.h"
 #include "game/rules.h"
 
@@ -85,7 +86,7 @@ void launchBonus()
         vectorScale(g.bonusPosition, -launchDistance);
         g.bonusVelocity = direction;
         vectorScale(g.bonusVelocity, bonusSpeed);
-        g.bonusType = int8_t(randomState % 5);
+        g.bonusType = int8_t(gameState.randomState % 5);
         // A faster ball is only offered below the speed limit, a slower one only above the minimum.
         if (g.bonusType == BonusFasterBall && !ballBelowMaxSpeed())
             continue;
@@ -105,10 +106,10 @@ void catchBonus(int wall, const Vector3& paddleCentre, float size)
         return;
     const int owner = g.paddleAssign[wall].owner;
     const int type = g.bonusType;
-    playEffect(applyBonus(type, owner));
+    cueEffect(applyBonus(type, owner));
     g.bonusMessageTime = 0.0f;
     g.bonusMessageX = 1.2f * float(owner) - 1.6f;
-    g.bonusMessageText = bonusCaptions[type];
+    g.bonusMessageType = int8_t(type);
     g.bonusMessageColour = 0x00C00000u >> (8 * (type / 2));
     g.paddleWall[wall].springVel = catchKnock;
     launchBonus();

@@ -1,35 +1,57 @@
-// What the game offers: the state of play, one frame of play and drawing, and
-// the few operations start-up and the window procedure need.
+// What the game offers: the state of play, one frame of play and drawing, the
+// plain step that replays and play across machines run, and the few
+// operations start-up needs.
 //
-// A frame (runFrame) owns the order of everything in it: the time step, the
-// movement requests, the rules, the draw passes with the game steps that run
-// between them, the text layer, the menu, Present and the camera's easing.
-// The game draws through the renderer (render/render.h), sounds through audio
-// and restarts the music through the module player; it knows nothing of the
-// platform beyond what a frame is handed.
+// A frame (runFrame) is a step and a drawing: the step (beginStep, then
+// finishStep) applies the latched input and runs the rules in their order,
+// noting what each drawing pass is to be handed and the sounds it started; the
+// drawing (drawFrame) draws what the step noted and changes nothing. The game
+// draws through the renderer (render/render.h), sounds through audio and
+// restarts the music through the module player, only after a step; it knows
+// nothing of the platform beyond what a frame is handed.
 //
-// Threads: runFrame and everything it calls run on one thread at a time (the
-// game thread, or whatever drives frames: bounzer-capture, tests). setViewMode
-// may also run on the main thread; see game_state.h for what crosses threads.
+// Threads: everything here runs on one thread at a time (the game thread, or
+// whatever drives frames: bounzer-capture, the page, tests).
 #pragma once
 
 #include <cstdint>
 
+#include "game/frame_record.h"
 #include "game/game_state.h"
+#include "game/input.h"
 
-// What the platform tells one frame.
-struct FrameInput {
-    uint32_t now;       // the timer in ms, an unsigned count that wraps around
-    CursorPoint cursor; // the mouse as if put back to (320, 240) after the last frame
-};
+// One frame of local play. Needs graphicsDevice. A failed beginScene drops
+// the rest of the frame: no rules, no drawing, no Present (the keys, the time
+// step and the movement requests are still taken). False when a key ended the
+// run, before anything else of the frame ran.
+bool runFrame(const FrameInput& input);
 
-// One frame. Needs graphicsDevice. A failed beginScene drops the rest of the
-// frame: no rules, no drawing, no Present, no camera easing (the time step and
-// the movement requests are still taken).
-void runFrame(const FrameInput& input);
+// The first part of a step: the keys, the time step, the movement requests
+// and the controllers. False when a key ended the run.
+bool beginStep(const FrameInput& input);
+// The rest of the step: the rules in the frame's order, noting the drawing.
+void finishStep(FrameDrawing& drawing);
+// A whole step without a device: beginStep and finishStep. Its sounds wait in
+// frameSounds for playFrameSounds, or for the next step to drop them.
+bool stepGame(const FrameInput& input);
+// Every drawing pass of a step, from what it noted. Needs graphicsDevice.
+void drawFrame(const FrameDrawing& drawing);
+// Plays the effects and starts the music section the last step cued, in order.
+void playFrameSounds();
 
-// What the frame in progress did that a trace wants to see. Written on the
-// thread that runs the frame; read and cleared between frames by whoever
+// The whole state that decides later frames, as a value: a copy saves it and
+// restoreState puts it back (with the menu lines' digits it implies).
+void restoreState(const GameState& saved);
+// A canonical 64-bit hash of a state: its fields in a fixed order, floats as
+// their bits, little-endian, so every build of the rules agrees.
+uint64_t hashState(const GameState& state);
+
+// The time the fixed clock stands at for frame n: steps of 17, 17 and 16 ms,
+// exactly 60 frames a second in whole milliseconds.
+uint32_t fixedStepTime(uint64_t frame);
+
+// What the frame in progress played, as a trace wants to see it. Written on
+// the thread that runs the frame; read and cleared between frames by whoever
 // drives the frames (bounzer-capture).
 struct FrameEvents {
     static constexpr int maxEffects = 32;
@@ -55,7 +77,7 @@ extern MusicStream gameMusic;
 
 // Chooses view mode mode AND 3: 0 centre/near, 1 centre/far, 2 behind the
 // ball's flight/near, 3 the -z wall/far; also writes the mode's digit into the
-// main menu. Keys 1-4 (main thread) and the menu (game thread).
+// main menu. Keys 1-4 and the menu.
 void setViewMode(int mode);
 // The ball's start velocity, about (0.000432, 0.000344, 0.000376) units per ms.
 void resetBallVelocity();

@@ -1,11 +1,11 @@
 // GameState: the one record of play. The game steps it and hands the renderer
 // what to draw from it; the renderer never sees the record itself.
 //
-// The main thread (windowProc) writes the key, activation and menu-request
-// fields; the game thread steps everything once per frame. No lock guards the
-// record: the fields that cross threads are std::atomic, each on its own, and
-// nothing relies on an order between them. The later write wins where both
-// threads write (menuLevel, menuZoom, gameOverTimer).
+// Only the thread that runs frames touches it: the keys arrive latched in each
+// frame's input (game/input.h). So the record is a plain value that a copy
+// saves and an assignment restores, and it holds everything that decides
+// later frames, the random generator included. What crosses threads (the
+// window's activation and the request to end the run) is RunControl's.
 //
 // Units: lengths in arena units (the cube spans -1..+1), times in ms,
 // velocities in units per ms.
@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "data/data.h"
+#include "game/input.h"
 #include "render/render.h"
 
 enum MenuLevel : int8_t {
@@ -41,11 +42,7 @@ constexpr int wallCount = 6; // 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z
 constexpr int maxPlayers = 3;
 constexpr int sparkCount = 256; // two groups of 128
 constexpr int explosionCount = 2048;
-
-struct CursorPoint {
-    int32_t x;
-    int32_t y;
-};
+constexpr uint32_t randomSeed = 1316667635u; // 0x4E7AC0F3, where the generator starts
 
 // This frame's movement request of one input device.
 struct ControlInput {
@@ -77,31 +74,21 @@ struct PlayerColour {
     float green; // blue is always 0
 };
 
-// cameraFocusTarget is written component by component by setViewMode on the
-// main thread while the game thread reads it.
-struct AtomicVector3 {
-    std::atomic<float> x{0.0f};
-    std::atomic<float> y{0.0f};
-    std::atomic<float> z{0.0f};
-
-    Vector3 load() const { return {x.load(), y.load(), z.load()}; }
-    void store(const Vector3& v)
-    {
-        x.store(v.x);
-        y.store(v.y);
-        z.store(v.z);
-    }
+// What the main thread and the frames' thread share: each field on its own.
+struct RunControl {
+    std::atomic<int32_t> quitFlags{0};    // QuitFlag bits; the run ends once any is set
+    std::atomic<int32_t> windowActive{1}; // no frame runs while 0
 };
 
+extern RunControl runControl;
+
 struct GameState {
-    // Run control (crosses threads)
-    std::atomic<int32_t> quitFlags{0};
-    std::atomic<int32_t> windowActive{1};
-    std::atomic<int8_t> menuLevel{MenuIntro};
-    std::atomic<uint32_t> menuCursor{0};
-    std::atomic<int32_t> menuSelect{0};
-    std::atomic<float> menuZoom{0.0f};
-    std::atomic<float> gameOverTimer{0.0f};
+    // Menus
+    int8_t menuLevel = MenuIntro;
+    uint32_t menuCursor = 0;
+    int32_t menuSelect = 0;
+    float menuZoom = 0.0f;
+    float gameOverTimer = 0.0f;
 
     // Timing
     uint32_t lastFrameTime = 0; // ms, as the timer gave it
@@ -109,10 +96,10 @@ struct GameState {
 
     // Input
     CursorPoint cursorPos{0, 0};
-    std::atomic<int32_t> arrowVertical{0};
-    std::atomic<int32_t> arrowHorizontal{0};
-    std::atomic<int32_t> wasdVertical{0};
-    std::atomic<int32_t> wasdHorizontal{0};
+    int32_t arrowVertical = 0;
+    int32_t arrowHorizontal = 0;
+    int32_t wasdVertical = 0;
+    int32_t wasdHorizontal = 0;
     ControlInput controlInput[3]{}; // arrows, W/A/S/D, mouse
 
     // Controllers, walls and paddles
@@ -137,7 +124,7 @@ struct GameState {
     Vector3 bonusVelocity{0, 0, 0};
     int8_t bonusType = 0;
     float bonusMessageTime = 4.0f;                      // caption shown while below 2
-    const uint8_t* bonusMessageText = bonusCaptions[0]; // glyph string of the last caught type
+    int8_t bonusMessageType = 0;                        // the last caught type, whose caption shows
     float bonusMessageX = 0.0f;
     uint32_t bonusMessageColour = 0;
 
@@ -152,19 +139,27 @@ struct GameState {
     // Camera (game/camera.h moves it; the frame hands it to the renderer)
     Vector3 cameraOffset{0, 0, 0};
     float cameraDistance = 128.0f;
-    std::atomic<float> cameraDistanceTarget{0.125f};
+    float cameraDistanceTarget = 0.125f;
     Vector3 cameraFocus{0, 0, 0};
-    AtomicVector3 cameraFocusTarget;
+    Vector3 cameraFocusTarget{0, 0, 0};
     Vector3 cameraEye{0, 0, 0};
-    std::atomic<int32_t> viewMode{0};
+    int32_t viewMode = 0;
     int32_t introTime = 0;
 
     // Music
     int32_t musicSection = 1; // so the first frame starts the song at order 0
+
+    // The height of the first goodbye line; back at its start whenever the
+    // level is not MenuGoodbye.
+    float goodbyeScroll = -2.0f;
+
+    // The one pseudo-random generator (game/random.h); the star field drew
+    // the first numbers at start-up.
+    uint32_t randomState = randomSeed;
 };
 
 extern GameState gameState;
 
 // Puts every field of the record back to its start value (tests, and a
-// fresh start of the program).
+// fresh start of the program), the random generator included.
 void resetGameState(GameState& state);

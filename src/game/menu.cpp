@@ -1,7 +1,7 @@
 #include "game/menu.h"
 
-#include <atomic>
 
+#include "game/frame_record.h"
 #include "game/game.h"
 #include "music/music.h"
 
@@ -16,8 +16,6 @@ constexpr float goodbyeZoomOutPerMs = 1.0f / 1024.0f;
 constexpr float goodbyeEndDistance = 95.0f;
 constexpr uint32_t optionsLines = 5;
 constexpr uint32_t optionsBackLine = 4;
-// The longest menu line: leading byte, 10 glyphs, glyphEnd.
-constexpr int lineBytes = 16;
 
 // Walls w, w + playerCount, ... take the controllers of players 0, 1, ...; with
 // three players each takes the two walls of one axis instead.
@@ -59,22 +57,22 @@ void runMainMenuLine(uint32_t line)
     GameState& g = gameState;
     switch (line) {
     case 0: // start a game
-        g.menuZoom.store(16.0f);
-        g.menuLevel.store(MenuPlay);
+        g.menuZoom = 16.0f;
+        g.menuLevel = MenuPlay;
         for (int32_t& score : g.playerScore)
             score = 3;
         resetBallVelocity();
         handWallsToPlayers();
         break;
     case 1: // view mode
-        setViewMode(g.viewMode.load() + 1);
+        setViewMode(g.viewMode + 1);
         break;
     case 2: // options
-        g.menuZoom.store(2.0f);
-        g.menuLevel.store(MenuOptions);
+        g.menuZoom = 2.0f;
+        g.menuLevel = MenuOptions;
         break;
     case 3: // quit
-        g.menuLevel.store(MenuGoodbye);
+        g.menuLevel = MenuGoodbye;
         setViewMode(0);
         break;
     default: // Up or Down moved the cursor after the last frame; nothing is selected
@@ -93,56 +91,55 @@ void runOptionsMenuLine(uint32_t line)
         uint8_t& control = g.playerControl[line - 1];
         control = uint8_t((control + 1) & 3); // arrows, W/A/S/D, mouse, computer, arrows ...
     } else {
-        g.menuZoom.store(2.0f);
-        g.menuCursor.store(2);
-        g.menuLevel.store(MenuMain);
+        g.menuZoom = 2.0f;
+        g.menuCursor = 2;
+        g.menuLevel = MenuMain;
     }
 }
 
-// The lines of a menu, each drawn at the zoom as it stands and then shrinking
-// it; returns how many were drawn.
-uint32_t drawMenuLines(uint8_t* const* lines)
+// The lines of a menu as they are shown, each at the zoom as it stands, which
+// shrinks after each line; returns how many there are.
+uint32_t noteMenuLines(uint8_t* const* lines, FrameDrawing& drawing)
 {
     GameState& g = gameState;
-    float y = 0.75f;
     uint32_t i = 0;
-    for (; lines[i] != nullptr; ++i) {
-        // The key handler may rewrite the view-mode digit meanwhile: copy the
-        // line with atomic byte loads.
-        uint8_t line[lineBytes];
-        for (int k = 0; k < lineBytes; ++k) {
-            line[k] = std::atomic_ref<uint8_t>(lines[i][k]).load(std::memory_order_relaxed);
+    for (; lines[i] != nullptr && i < uint32_t(maxMenuLines); ++i) {
+        uint8_t* line = drawing.menuLines[i];
+        for (int k = 0; k < menuLineBytes; ++k) {
+            line[k] = lines[i][k];
             if (line[k] == glyphEnd && k > 0)
                 break;
         }
-        line[lineBytes - 1] = glyphEnd;
-        const float zoom = g.menuZoom.load();
-        drawMenuLine(line, y, zoom, g.menuCursor.load() == i);
-        y -= 0.4f;
-        g.menuZoom.store(zoom * 0.98f);
+        line[menuLineBytes - 1] = glyphEnd;
+        drawing.menuLineZoom[i] = g.menuZoom;
+        g.menuZoom = g.menuZoom * 0.98f;
     }
+    drawing.menuLineCount = i;
+    drawing.menuCursor = g.menuCursor;
     return i;
 }
 
 } // namespace
 
-void runMenu()
+void runMenu(FrameDrawing& drawing)
 {
     GameState& g = gameState;
-    const int32_t selected = g.menuSelect.exchange(0);
+    const int32_t selected = g.menuSelect;
+    g.menuSelect = 0;
+    drawing.menuLineCount = 0;
 
-    int8_t level = g.menuLevel.load();
+    int8_t level = g.menuLevel;
     if (level <= MenuPlay) {
         startMusicSection(playMusic);
         if (selected != 0) {
             ++level; // goodbye to intro, intro to play, play to the main menu
-            g.menuLevel.store(level);
+            g.menuLevel = level;
         }
         if (level == MenuGoodbye) {
-            const float target = g.cameraDistanceTarget.load() + float(g.frameMs) * goodbyeZoomOutPerMs;
-            g.cameraDistanceTarget.store(target);
+            const float target = g.cameraDistanceTarget + float(g.frameMs) * goodbyeZoomOutPerMs;
+            g.cameraDistanceTarget = target;
             if (target > goodbyeEndDistance)
-                g.quitFlags.store(QuitByGame);
+                runControl.quitFlags.store(QuitByGame);
         }
         return;
     }
@@ -156,31 +153,34 @@ void runMenu()
     if (level == MenuMain) {
         lines = mainMenuCaptions;
         if (selected != 0)
-            runMainMenuLine(g.menuCursor.load());
+            runMainMenuLine(g.menuCursor);
     } else {
         lines = optionsMenuCaptions;
-        g.menuCursor.store(optionsMenuCursor(g.menuCursor.load(), g.playerCount));
+        g.menuCursor = optionsMenuCursor(g.menuCursor, g.playerCount);
         for (int line = 1; line <= 3; ++line)
             optionsMenuCaptions[line][optionsControllerAt] = uint8_t(glyphController0 + g.playerControl[line - 1]);
         if (selected != 0)
-            runOptionsMenuLine(g.menuCursor.load());
+            runOptionsMenuLine(g.menuCursor);
     }
 
-    const uint32_t drawn = drawMenuLines(lines);
-    g.menuCursor.store(g.menuCursor.load() % drawn);
+    const uint32_t drawn = noteMenuLines(lines, drawing);
+    g.menuCursor = g.menuCursor % drawn;
 }
 
 void startMusicSection(int8_t order)
 {
-    if (order != gameState.musicSection) {
-        startSong(gameMusic, gameSong, order); // without a song nothing starts; the result is not needed
-        frameEvents.musicStarted = order;
-    }
+    if (order != gameState.musicSection)
+        frameSounds.musicSection = order;
     gameState.musicSection = order;
 }
 
 void writeViewModeDigit(int mode)
 {
-    std::atomic_ref<uint8_t>(mainMenuCaptions[1][mainViewDigitAt])
-        .store(uint8_t(glyphDigit0 + 1 + (mode & 3)), std::memory_order_relaxed);
+    mainMenuCaptions[1][mainViewDigitAt] = uint8_t(glyphDigit0 + 1 + (mode & 3));
+}
+
+void writeMenuDigits(const GameState& state)
+{
+    writeViewModeDigit(state.viewMode);
+    optionsMenuCaptions[0][optionsCountDigitAt] = uint8_t(glyphDigit0 + state.playerCount);
 }

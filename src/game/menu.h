@@ -5,20 +5,23 @@
 // computer, acts on Enter and draws the lines, which fly in from far to the
 // left as menuZoom shrinks.
 //
-// Threads: game thread, once per frame after the text layer; except
-// writeViewModeDigit, which setViewMode may call from the main thread.
+// Threads: the thread that runs frames, once per frame after the text layer
+// (runMenu, game/frame_record.h).
 #pragma once
 
 #include <cstdint>
 
-// Menu logic and drawing, once per frame: consumes menuSelect, asks for the
-// music section, runs the main or options menu.
-void runMenu();
+#include "game/game_state.h"
 
-// Asks for the music to play from module order `order`: restarts the song
-// there when it differs from the last request, then remembers it.
+// Asks for the music to play from module order `order`: a section cue of the
+// frame when it differs from the last request, then remembers it.
 void startMusicSection(int8_t order);
 
 // Writes the digit of view mode (mode AND 3) + 1 into the main menu's view
-// line; the byte is stored atomically, as the menu may be copying the line.
+// line.
 void writeViewModeDigit(int mode);
+
+// The menu lines' digits as a state has them (view mode, player count), for a
+// state put back by restoreState; the controller symbols are written anew
+// every frame the options show.
+void writeMenuDigits(const GameState& state);

@@ -2,13 +2,13 @@
 
 #include "game/game.h"
 
-uint32_t randomState = randomSeed;
 Vector3 starField[starCount];
 
 float randomFloat()
 {
-    randomState = randomState * 1103515245u + 12345u;
-    return float(int32_t(randomState));
+    uint32_t& state = gameState.randomState;
+    state = state * 1103515245u + 12345u;
+    return float(int32_t(state));
 }
 
 Vector3 randomDirection()

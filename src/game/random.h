@@ -13,10 +13,9 @@
 
 #include "render/render.h"
 
-// The generator's state. launchBonus reads it directly as well.
-extern uint32_t randomState;
-constexpr uint32_t randomSeed = 1316667635u; // 0x4E7AC0F3
-// Advances randomState and returns it read as a signed 32-bit integer,
+// The generator's state is gameState.randomState (game/game_state.h), so a
+// saved state carries it; launchBonus reads it directly as well.
+// Advances gameState.randomState and returns it read as a signed 32-bit integer,
 // converted to the nearest float: a value in -2^31 .. +2^31, never a fraction.
 float randomFloat();
 // Three draws (x, then y, then z), normalised. Favours the cube's diagonals.

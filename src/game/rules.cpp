@@ -6,6 +6,7 @@
 #include "audio/effects.h"
 #include "game/bonus.h"
 #include "game/camera.h"
+#include "game/frame_record.h"
 #include "game/game.h"
 
 namespace {
@@ -132,24 +133,23 @@ void paddleEvent(bool hit, int wall)
 {
     GameState& g = gameState;
     const int owner = g.paddleAssign[wall].owner;
-    if (g.gameOverTimer.load() == 0.0f) {
+    if (g.gameOverTimer == 0.0f) {
         if (hit) {
             g.paddleWall[wall].springVel = hitKnock;
             g.playerScore[owner] += 4 - int32_t(g.playerCount);
-            setHitPitch(wall);
-            playEffect(EffectHit);
+            cueHit(wall);
         } else if (g.playerScore[owner] > 0) {
             g.playerScore[owner] -= 1;
             sparkBurst();
-            playEffect(EffectMiss);
+            cueEffect(EffectMiss);
         } else {
             g.gameOverTimer = gameOverStart;
-            playEffect(EffectGameOver);
+            cueEffect(EffectGameOver);
             explosionStart();
             sparkBurst();
         }
     }
-    if (g.menuLevel.load() == MenuPlay && ballBelowMaxSpeed())
+    if (g.menuLevel == MenuPlay && ballBelowMaxSpeed())
         vectorScale(g.ballVelocity, speedUp);
 }
 
@@ -168,7 +168,7 @@ void stepPaddleSprings()
 void stepGameOverTimer()
 {
     GameState& g = gameState;
-    const float timer = g.gameOverTimer.load() + float(g.frameMs) * gameOverRate;
+    const float timer = g.gameOverTimer + float(g.frameMs) * gameOverRate;
     g.gameOverTimer = timer;
     if (timer > gameOverEnd) {
         g.menuLevel = MenuMain;

@@ -9,13 +9,14 @@ FrameInput readFrameInput()
     FrameInput input;
     input.now = platformServices->milliseconds();
     input.cursor = platformServices->readAndRecentreMouse();
+    takeQueuedKeys(input);
     return input;
 }
 
 int gameThread()
 {
-    while (gameState.quitFlags.load() == 0) {
-        if (gameState.windowActive.load() == 0) {
+    while (runControl.quitFlags.load() == 0) {
+        if (runControl.windowActive.load() == 0) {
             // Inactive: poll the two flags, but without burning a core.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;

@@ -27,25 +27,6 @@ enum WindowMessage : uint32_t {
     MessageKeyUp = 0x0101,       // wParam a virtual-key code
 };
 
-// Virtual-key codes of the keys the game reads (digits of the main row only).
-enum VirtualKey : uint32_t {
-    KeyNone = 0,
-    KeyReturn = 13,
-    KeyEscape = 27,
-    KeyLeft = 37,
-    KeyUp = 38,
-    KeyRight = 39,
-    KeyDown = 40,
-    Key1 = 49,
-    Key2 = 50,
-    Key3 = 51,
-    Key4 = 52,
-    KeyA = 65,
-    KeyD = 68,
-    KeyS = 83,
-    KeyW = 87,
-};
-
 struct PlatformMessage {
     WindowMessage message;
     uint32_t wParam;
@@ -104,8 +85,14 @@ struct PlatformServices {
 // The services of this run; null before start-up. Set by startUp.
 extern PlatformServices* platformServices;
 
-// Turns one window message into GameState fields. Main thread.
+// Hands one window message to the game: a key waits for the next frame's
+// input, focus and close reach RunControl at once. Main thread.
 void windowProc(WindowMessage message, uint32_t wParam);
+// Moves the keys that arrived since the last call into input, oldest first, at
+// most maxKeysPerFrame; the rest wait for the next frame. Any thread.
+void takeQueuedKeys(FrameInput& input);
+// Forgets the keys that wait (a driver that replays its keys from elsewhere).
+void dropQueuedKeys();
 
 // The first steps of a run, up to (not including) the game thread: window,
 // sound device and effects, graphics device, scene and star field, cursor,
@@ -121,7 +108,8 @@ void shutDown();
 // Ends the graphics device (if any) and sets graphicsDevice to null.
 void releaseGraphics();
 
-// What the next frame needs from the platform: the timer, then the mouse.
+// What the next frame needs from the platform: the timer, then the mouse,
+// then the keys that wait.
 // The game thread, or whatever drives frames instead, runs
 // runFrame(readFrameInput()) once per frame.
 FrameInput readFrameInput();

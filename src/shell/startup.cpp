@@ -87,7 +87,7 @@ void runMessageLoop()
 {
     // The flag is looked at after each message; when the game thread raises
     // it, it also wakes this loop.
-    while (gameState.quitFlags.load() == 0) {
+    while (runControl.quitFlags.load() == 0) {
         const PlatformMessage m = platformServices->waitMessage();
         windowProc(m.message, m.wParam);
     }

@@ -63,21 +63,21 @@ void noteFrame(int phase, double startMs, double endMs)
 void browserFrame()
 {
     const double start = emscripten_get_now();
-    if (gameState.quitFlags.load() != 0) {
+    if (runControl.quitFlags.load() != 0) {
         endRun();
         return;
     }
-    if (gameState.windowActive.load() == 0) {
+    if (runControl.windowActive.load() == 0) {
         lastCallbackMs = 0; // an idle stretch is no frame interval
         return;
     }
-    const int phase = gameState.menuLevel.load() == MenuPlay && gameState.gameOverTimer.load() == 0.0f ? 1 : 0;
+    const int phase = gameState.menuLevel == MenuPlay && gameState.gameOverTimer == 0.0f ? 1 : 0;
     runFrame(readFrameInput());
     if (frameTimes[0].frames + frameTimes[1].frames == 0)
         EM_ASM({ Module.firstFrameMs = performance.now(); }); // from the page's navigation on
     noteFrame(phase, start, emscripten_get_now());
     lastCallbackMs = start;
-    if (gameState.quitFlags.load() != 0)
+    if (runControl.quitFlags.load() != 0)
         endRun();
 }
 
@@ -104,8 +104,8 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
     switch (what) {
-    case 0: return g.menuLevel.load();
-    case 1: return g.windowActive.load();
+    case 0: return g.menuLevel;
+    case 1: return runControl.windowActive.load();
     case 2:
     case 7: {
         const PaddleControl& c = g.paddleControl[what == 2 ? ControllerArrows : ControllerMouse];
@@ -115,9 +115,9 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
     case 4: return g.playerScore[0];
     case 5: return g.playerCount;
     case 6: return graphicsDevice != nullptr;
-    case 8: return g.viewMode.load();
-    case 9: return g.menuCursor.load();
-    case 10: return g.gameOverTimer.load();
+    case 8: return g.viewMode;
+    case 9: return g.menuCursor;
+    case 10: return g.gameOverTimer;
     case 11: return double(reinterpret_cast<uintptr_t>(sbrk(0)));
     default: return 0;
     }
@@ -133,11 +133,11 @@ EMSCRIPTEN_KEEPALIVE long webRunFrames(int count, int frameMs)
     for (int i = 0; i < count && !ended; ++i) {
         setWebGlDrawing(graphicsDevice, i == count - 1);
         platform.setClock(uint32_t(steppedFrames) * uint32_t(frameMs));
-        if (gameState.quitFlags.load() != 0) {
+        if (runControl.quitFlags.load() != 0) {
             endRun();
             break;
         }
-        if (gameState.windowActive.load() != 0)
+        if (runControl.windowActive.load() != 0)
             runFrame(readFrameInput());
         ++steppedFrames;
     }

@@ -26,7 +26,7 @@ TEST_F(BonusTest, FirstFrameLaunchesTheItemFromTheCentre)
     EXPECT_LT(vectorDot(g.bonusPosition, g.bonusVelocity), 0.0);
     EXPECT_GE(g.bonusType, 0);
     EXPECT_LE(g.bonusType, 4);
-    EXPECT_NE(randomState, randomSeed);
+    EXPECT_NE(gameState.randomState, randomSeed);
 }
 
 TEST_F(BonusTest, LaunchTypeComesFromTheStateAfterThreeDraws)
@@ -36,7 +36,7 @@ TEST_F(BonusTest, LaunchTypeComesFromTheStateAfterThreeDraws)
     for (int launch = 0; launch < 200; ++launch) {
         launchBonus();
         EXPECT_NE(g.bonusType, 3);
-        EXPECT_EQ(uint32_t(g.bonusType), randomState % 5);
+        EXPECT_EQ(uint32_t(g.bonusType), gameState.randomState % 5);
     }
     g.ballVelocity = {0.002f, 0.0f, 0.0f}; // above the maximum: type 1 is never offered
     for (int launch = 0; launch < 200; ++launch) {

@@ -40,11 +40,11 @@ TEST_F(Camera, ViewModeTwoAimsTheFocusAgainstTheBallsFlight)
     setViewMode(2);
     g.ballVelocity = {0, 0, 0.0005f};
     followBall();
-    expectVector(g.cameraFocusTarget.load(), 0, 0, -1.1f, "focus target");
+    expectVector(g.cameraFocusTarget, 0, 0, -1.1f, "focus target");
     setViewMode(0);
     g.ballVelocity = {0.0005f, 0, 0};
     followBall();
-    expectVector(g.cameraFocusTarget.load(), 0, 0, 0, "other modes leave it");
+    expectVector(g.cameraFocusTarget, 0, 0, 0, "other modes leave it");
 }
 
 TEST_F(Camera, SetViewModeTable)
@@ -58,15 +58,15 @@ TEST_F(Camera, SetViewModeTable)
         {5, 1, {0, 0, 0}, 1.0f},   {4, 0, {0, 0, 0}, 0.125f}, {-1, 3, {0, 0, -1}, 1.0f}, {6, 2, {0, 0, 0}, 0.125f},
     };
     for (const Case& c : cases) {
-        g.cameraFocusTarget.store({0.5f, 0.5f, 0.5f});
+        g.cameraFocusTarget = {0.5f, 0.5f, 0.5f};
         g.cameraDistanceTarget = 7.0f;
         setViewMode(c.argument);
-        EXPECT_EQ(g.viewMode.load(), c.mode) << c.argument;
-        const Vector3 t = g.cameraFocusTarget.load();
+        EXPECT_EQ(g.viewMode, c.mode) << c.argument;
+        const Vector3 t = g.cameraFocusTarget;
         EXPECT_EQ(t.x, c.focusTarget.x) << c.argument;
         EXPECT_EQ(t.y, c.focusTarget.y) << c.argument;
         EXPECT_EQ(t.z, c.focusTarget.z) << c.argument;
-        EXPECT_EQ(g.cameraDistanceTarget.load(), c.distanceTarget) << c.argument;
+        EXPECT_EQ(g.cameraDistanceTarget, c.distanceTarget) << c.argument;
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(Camera, A64MsFrameEasesTheFocusAQuarterOfTheWay)
 {
     g.menuLevel = MenuPlay;
     g.cameraDistance = 1.0f;
-    g.cameraFocusTarget.store({0, 0, -1});
+    g.cameraFocusTarget = {0, 0, -1};
     g.cameraFocus = {0.4f, 0.2f, 0};
     g.frameMs = 64;
     easeCamera();
@@ -98,7 +98,7 @@ TEST_F(Camera, DistanceEasesOverAboutASecondAndFarAwayTheFocusIsPulledIn)
         g.cameraDistance = c.distance;
         g.cameraDistanceTarget = c.target;
         g.cameraFocus = {1, 0, 0};
-        g.cameraFocusTarget.store({1, 0, 0});
+        g.cameraFocusTarget = {1, 0, 0};
         g.frameMs = c.frameMs;
         easeCamera();
         EXPECT_FLOAT_EQ(g.cameraDistance, c.distanceAfter) << c.distance;
@@ -108,17 +108,17 @@ TEST_F(Camera, DistanceEasesOverAboutASecondAndFarAwayTheFocusIsPulledIn)
 
 TEST_F(Camera, TheIntroEndsOnTheFirstFrameWhoseTotalExceeds8192)
 {
-    ASSERT_EQ(g.menuLevel.load(), MenuIntro);
+    ASSERT_EQ(g.menuLevel, MenuIntro);
     g.frameMs = 64;
     for (int frame = 0; frame < 128; ++frame) {
         easeCamera();
-        ASSERT_EQ(g.menuLevel.load(), MenuIntro) << frame;
+        ASSERT_EQ(g.menuLevel, MenuIntro) << frame;
         ASSERT_EQ(g.cameraDistance, 96.0f);
     }
     EXPECT_EQ(g.introTime, 8192);
     g.frameMs = 1;
     easeCamera();
-    EXPECT_EQ(g.menuLevel.load(), MenuPlay);
+    EXPECT_EQ(g.menuLevel, MenuPlay);
     EXPECT_EQ(g.introTime, 0);
     EXPECT_EQ(g.cameraDistance, 96.0f) << "the zoom starts on the next frame";
 }

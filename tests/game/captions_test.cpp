@@ -133,7 +133,7 @@ TEST(Captions, MenuLinesStartWithTheStartStateWritten)
 {
     resetMenuCaptions(); // other tests rewrite them
     GameState state;
-    EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt], glyphDigit0 + 1 + state.viewMode.load());
+    EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt], glyphDigit0 + 1 + state.viewMode);
     EXPECT_EQ(mainMenuCaptions[1][mainViewDigitAt + 1], glyphEnd);
     EXPECT_EQ(optionsMenuCaptions[0][optionsCountDigitAt], glyphDigit0 + state.playerCount);
     for (int line = 1; line <= 3; ++line) {

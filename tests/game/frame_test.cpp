@@ -53,11 +53,11 @@ std::vector<Watched> watchState()
         watched("caption", g.bonusMessageTime, g.bonusMessageText, g.bonusMessageX, g.bonusMessageColour),
         watched("paddle sizes", g.playerSize),
         watched("explosion", g.explosionPosition[0], g.explosionVelocity[0]),
-        watched("game-over timer", g.gameOverTimer.load()),
-        watched("menu level", g.menuLevel.load()),
+        watched("game-over timer", g.gameOverTimer),
+        watched("menu level", g.menuLevel),
         watched("sparks", g.sparkPosition[0], g.sparkPosition[128], g.sparkVelocity[0]),
         watched("spark sizes", g.sparkPointSize),
-        watched("menu", g.menuSelect.load(), g.menuZoom.load(), g.menuCursor.load()),
+        watched("menu", g.menuSelect, g.menuZoom, g.menuCursor),
         watched("music", g.musicSection),
         watched("camera eases", g.cameraFocus, g.cameraDistance, g.introTime),
     };
@@ -321,8 +321,8 @@ TEST_F(FrameTest, TheExplosionsLastFrameDrawsItThenReturnsToTheMainMenu)
         EXPECT_NE(line, "ball");
         EXPECT_NE(line, "reflection");
     }
-    EXPECT_EQ(g.menuLevel.load(), MenuMain);
-    EXPECT_EQ(g.gameOverTimer.load(), 0.0f);
+    EXPECT_EQ(g.menuLevel, MenuMain);
+    EXPECT_EQ(g.gameOverTimer, 0.0f);
 }
 
 TEST_F(FrameTest, TheIntroTitleShowsFromAfarAndTheCameraEasesAfterPresent)

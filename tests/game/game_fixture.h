@@ -12,7 +12,7 @@ struct GameTest : ::testing::Test {
     void SetUp() override
     {
         resetGameState(g);
-        randomState = randomSeed;
+        gameState.randomState = randomSeed;
         resetBallVelocity();
     }
     void TearDown() override { resetGameState(g); }

@@ -39,7 +39,7 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
 {
     GameState& g = gameState;
     resetGameState(g);
-    randomState = randomSeed;
+    gameState.randomState = randomSeed;
     resetBallVelocity();
     SilentDevice device;
     graphicsDevice = &device;
@@ -52,7 +52,7 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
         // A new phase every five minutes; a new game whenever play begins.
         if (frame % (5 * 60 * 1000 / 16) == 0) {
             g.menuLevel = phases[(frame / (5 * 60 * 1000 / 16)) % 5];
-            const bool play = g.menuLevel.load() == MenuPlay;
+            const bool play = g.menuLevel == MenuPlay;
             for (PaddleAssignment& a : g.paddleAssign)
                 a.controller = play ? ControllerMouse : ControllerComputer;
             if (play)
@@ -61,9 +61,9 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
         }
         mouse = mouse * 1664525u + 1013904223u;
         const CursorPoint cursor{320 + int8_t(mouse >> 24), 240 + int8_t(mouse >> 16)};
-        const bool wasOver = g.gameOverTimer.load() > 0.0f;
+        const bool wasOver = g.gameOverTimer > 0.0f;
         runFrame({now += 16, cursor});
-        gameOvers += (!wasOver && g.gameOverTimer.load() > 0.0f);
+        gameOvers += (!wasOver && g.gameOverTimer > 0.0f);
 
         ASSERT_TRUE(finite(g.ballPosition) && finite(g.ballVelocity)) << "frame " << frame;
         for (float c : {g.ballPosition.x, g.ballPosition.y, g.ballPosition.z})

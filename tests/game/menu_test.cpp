@@ -53,7 +53,7 @@ TEST_F(MenuTest, MenuCursorWrapsAndSkipsAbsentPlayers)
         g.playerCount = c.players;
         g.menuCursor = c.cursor;
         runMenu();
-        EXPECT_EQ(g.menuCursor.load(), c.expected)
+        EXPECT_EQ(g.menuCursor, c.expected)
             << "level " << int(c.level) << " players " << c.players << " cursor " << c.cursor;
     }
 }
@@ -75,7 +75,7 @@ TEST_F(MenuTest, EachLineIsDrawnAtTheZoomAsItStandsThenShrinksIt)
         EXPECT_FLOAT_EQ(line->glyphs[1].x - line->glyphs[0].x, zoom + 0.2f) << lines[i];
         zoom *= 0.98f;
     }
-    EXPECT_FLOAT_EQ(g.menuZoom.load(), zoom);
+    EXPECT_FLOAT_EQ(g.menuZoom, zoom);
 }
 
 TEST_F(MenuTest, OnePlayerAfterThreeOwnsEveryWall)
@@ -136,8 +136,8 @@ TEST_F(MenuTest, StartingAGameHandsTheWallsToThePlayers)
         g.menuSelect = 1;
         g.playerScore[1] = 55;
         runMenu();
-        EXPECT_EQ(g.menuLevel.load(), MenuPlay);
-        EXPECT_FLOAT_EQ(g.menuZoom.load(), 16.0f * 0.98f * 0.98f * 0.98f * 0.98f);
+        EXPECT_EQ(g.menuLevel, MenuPlay);
+        EXPECT_FLOAT_EQ(g.menuZoom, 16.0f * 0.98f * 0.98f * 0.98f * 0.98f);
         EXPECT_EQ(g.playerScore[1], 3);
         EXPECT_GT(g.ballVelocity.x, 0.0f); // the start velocity again
         for (int w = 0; w < wallCount; ++w)
@@ -163,8 +163,8 @@ TEST_F(MenuTest, OptionsCycleTheControllersAndGoBack)
     g.menuCursor = 4;
     g.menuSelect = 1;
     runMenu();
-    EXPECT_EQ(g.menuLevel.load(), MenuMain);
-    EXPECT_EQ(g.menuCursor.load(), 2u);
+    EXPECT_EQ(g.menuLevel, MenuMain);
+    EXPECT_EQ(g.menuCursor, 2u);
 }
 
 TEST_F(MenuTest, EnterOutsideTheMenusMovesTheLevelOn)
@@ -179,8 +179,8 @@ TEST_F(MenuTest, EnterOutsideTheMenusMovesTheLevelOn)
         g.menuLevel = c.before;
         g.menuSelect = 1;
         runMenu();
-        EXPECT_EQ(g.menuLevel.load(), c.after);
-        EXPECT_EQ(g.menuSelect.load(), 0);
+        EXPECT_EQ(g.menuLevel, c.after);
+        EXPECT_EQ(g.menuSelect, 0);
         EXPECT_EQ(g.musicSection, 0);
     }
     EXPECT_TRUE(device.callsOf(RecordedCall::DrawPrimitiveUp).empty());
@@ -217,8 +217,8 @@ TEST_F(MenuTest, GoodbyeZoomsOutAndEndsTheProgram)
     g.frameMs = 64;
     g.cameraDistanceTarget = 94.95f;
     runMenu();
-    EXPECT_FLOAT_EQ(g.cameraDistanceTarget.load(), 94.95f + 0.0625f);
-    EXPECT_EQ(g.quitFlags.load(), QuitByGame);
+    EXPECT_FLOAT_EQ(g.cameraDistanceTarget, 94.95f + 0.0625f);
+    EXPECT_EQ(runControl.quitFlags.load(), QuitByGame);
 }
 
 TEST_F(MenuTest, QuitLineStartsTheGoodbye)
@@ -228,9 +228,9 @@ TEST_F(MenuTest, QuitLineStartsTheGoodbye)
     g.menuSelect = 1;
     g.viewMode = 2;
     runMenu();
-    EXPECT_EQ(g.menuLevel.load(), MenuGoodbye);
-    EXPECT_EQ(g.viewMode.load(), 0);
-    EXPECT_FLOAT_EQ(g.cameraDistanceTarget.load(), 0.125f);
+    EXPECT_EQ(g.menuLevel, MenuGoodbye);
+    EXPECT_EQ(g.viewMode, 0);
+    EXPECT_FLOAT_EQ(g.cameraDistanceTarget, 0.125f);
 }
 
 TEST_F(MenuTest, ViewModeDigitFollowsTheMode)
@@ -245,12 +245,12 @@ TEST_F(MenuTest, ViewModeDigitFollowsTheMode)
     g.menuCursor = 1;
     g.menuSelect = 1;
     runMenu();
-    EXPECT_EQ(g.viewMode.load(), 0);
+    EXPECT_EQ(g.viewMode, 0);
     EXPECT_NE(TextReader::find(texts(), "VIEW 1"), nullptr);
     device.calls.clear();
     g.menuSelect = 1;
     runMenu();
-    EXPECT_EQ(g.viewMode.load(), 1);
+    EXPECT_EQ(g.viewMode, 1);
     EXPECT_NE(TextReader::find(texts(), "VIEW 2"), nullptr);
 }
 

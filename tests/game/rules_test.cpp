@@ -100,13 +100,13 @@ TEST_F(RulesTest, ThreeMissesToZeroTheFourthEndsTheGame)
     for (int miss = 1; miss <= 3; ++miss) {
         paddleEvent(false, wallOfPlayer1);
         EXPECT_EQ(g.playerScore[1], 3 - miss);
-        EXPECT_EQ(g.gameOverTimer.load(), 0.0f);
+        EXPECT_EQ(g.gameOverTimer, 0.0f);
     }
     EXPECT_EQ(g.sparkNextGroup, 128); // three bursts: groups 0, 128, 0
     g.ballPosition = {0.25f, -0.5f, 0.125f};
     paddleEvent(false, wallOfPlayer1);
     EXPECT_EQ(g.playerScore[1], 0);
-    EXPECT_FLOAT_EQ(g.gameOverTimer.load(), 0.0001f);
+    EXPECT_FLOAT_EQ(g.gameOverTimer, 0.0001f);
     EXPECT_EQ(g.explosionPosition[2047].y, -0.5f);
     EXPECT_NE(g.explosionVelocity[0].x, 0.0f);
     EXPECT_EQ(g.sparkPosition[128].x, 0.25f);
@@ -215,12 +215,12 @@ TEST_F(RulesTest, GameOverTimerRunsEightSecondsThenReturnsToTheMenu)
     g.ballVelocity = {0.001f, 0.001f, 0.001f};
     g.frameMs = 16;
     int frames = 0;
-    while (g.gameOverTimer.load() > 0.0f && frames < 10000) {
+    while (g.gameOverTimer > 0.0f && frames < 10000) {
         stepGameOverTimer();
         ++frames;
     }
     EXPECT_EQ(frames, 500); // 8000 ms at 16 ms a frame
-    EXPECT_EQ(g.menuLevel.load(), MenuMain);
+    EXPECT_EQ(g.menuLevel, MenuMain);
     EXPECT_EQ(g.cameraDistance, 96.0f);
     EXPECT_EQ(g.ballPosition.x, 0.0f);
     EXPECT_FLOAT_EQ(g.ballVelocity.x, 0.000432f);

@@ -104,7 +104,7 @@ protected:
     {
         resetGameState(gameState);
         resetMenuCaptions();
-        randomState = randomSeed;
+        gameState.randomState = randomSeed;
         graphicsDevice = &device;
         // As start-up does it.
         initScene();
@@ -146,10 +146,10 @@ TEST_F(GlVariants, EveryVariantTheGameDrawsIsListedTheFirstFramesFirst)
     int gameOvers = 0;
     for (int frame = 0; frame < 40000 && gameOvers < 3; ++frame) {
         mouse = mouse * 1664525u + 1013904223u;
-        const bool wasOver = g.gameOverTimer.load() > 0.0f;
+        const bool wasOver = g.gameOverTimer > 0.0f;
         frames(1, {320 + int8_t(mouse >> 24), 240 + int8_t(mouse >> 16)});
-        gameOvers += (!wasOver && g.gameOverTimer.load() > 0.0f);
-        if (g.menuLevel.load() != MenuPlay) {
+        gameOvers += (!wasOver && g.gameOverTimer > 0.0f);
+        if (g.menuLevel != MenuPlay) {
             // Back in the menu after a game over: a new game.
             key(KeyUp);
             key(KeyUp);
@@ -181,7 +181,7 @@ TEST_F(GlVariants, EveryVariantTheGameDrawsIsListedTheFirstFramesFirst)
     g.menuLevel = MenuMain;
     g.menuCursor = 3; // BYE
     key(KeyReturn);
-    ASSERT_EQ(g.menuLevel.load(), MenuGoodbye);
+    ASSERT_EQ(g.menuLevel, MenuGoodbye);
     frames(7000);
 
     std::string missing;
@@ -193,7 +193,7 @@ TEST_F(GlVariants, EveryVariantTheGameDrawsIsListedTheFirstFramesFirst)
     EXPECT_EQ(firstFrameVariantCount, firstFrame);
     for (size_t i = 0; i < firstFrame; ++i)
         EXPECT_LT(listedAt(device.met[i]), int(firstFrameVariantCount)) << "the first frame's " << rowOf(device.met[i]);
-    EXPECT_EQ(g.quitFlags.load(), QuitByGame) << "the goodbye text ran to its end";
+    EXPECT_EQ(runControl.quitFlags.load(), QuitByGame) << "the goodbye text ran to its end";
 }
 
 TEST(GlVariantsTable, KeysComeBackFromTheirBits)

@@ -43,7 +43,7 @@ TEST_F(GameThreadTest, AFrameReadsTheTimerAndTheMouseOfThePlatform)
 
 TEST_F(GameThreadTest, EndsOnQuitAndWakesTheMainLoop)
 {
-    gameState.quitFlags = QuitByGame;
+    runControl.quitFlags = QuitByGame;
     EXPECT_EQ(gameThread(), 0);
     EXPECT_TRUE(device.calls.empty()) << "no frame after the flag";
     EXPECT_TRUE(platform.woken.load());
@@ -55,7 +55,7 @@ TEST_F(GameThreadTest, RunsFramesUntilTheFlagIsRaised)
     std::thread game(gameThread);
     while (platform.timeRequests.load() < 3)
         std::this_thread::yield();
-    gameState.quitFlags = QuitByWindow;
+    runControl.quitFlags = QuitByWindow;
     game.join();
     EXPECT_GE(device.callsOf(RecordedCall::Present).size(), 2u);
     EXPECT_TRUE(platform.woken.load());
@@ -63,10 +63,10 @@ TEST_F(GameThreadTest, RunsFramesUntilTheFlagIsRaised)
 
 TEST_F(GameThreadTest, InactiveWindowLeavesTheDeviceAlone)
 {
-    gameState.windowActive = 0;
+    runControl.windowActive = 0;
     std::thread game(gameThread);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gameState.quitFlags = QuitByWindow;
+    runControl.quitFlags = QuitByWindow;
     game.join();
     EXPECT_TRUE(device.calls.empty());
     EXPECT_EQ(platform.timeRequests.load(), 0);

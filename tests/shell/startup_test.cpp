@@ -86,8 +86,8 @@ TEST_F(StartUpTest, ThreeRefusedDevicesGoOnWithoutGameThread)
                                                "box sfx card ?|Bounzer"};
     EXPECT_EQ(platform.log, expected);
     EXPECT_EQ(platform.timeRequests.load(), 0) << "no frame may run without a device";
-    EXPECT_EQ(gameState.menuSelect.load(), 1) << "the message loop still hands keys over";
-    EXPECT_EQ(gameState.quitFlags.load(), QuitByWindow);
+    EXPECT_EQ(gameState.menuSelect, 1) << "the message loop still hands keys over";
+    EXPECT_EQ(runControl.quitFlags.load(), QuitByWindow);
 }
 
 TEST_F(StartUpTest, FallsBackToTheLaterAttempts)
@@ -147,7 +147,7 @@ TEST_F(StartUpTest, EscapeDuringGoodbyeEndsTheLoopOnTheKeyItself)
     gameState.menuLevel = MenuGoodbye;
     platform.messages = {{MessageKeyDown, KeyEscape}};
     EXPECT_EQ(runProgram(platform), 0);
-    EXPECT_EQ(gameState.quitFlags.load(), QuitByGame);
+    EXPECT_EQ(runControl.quitFlags.load(), QuitByGame);
 }
 
 } // namespace

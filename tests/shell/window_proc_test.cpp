@@ -34,8 +34,8 @@ Fields readFields()
     f.menuSelect = gameState.menuSelect;
     f.menuZoom = gameState.menuZoom;
     f.gameOverTimer = gameState.gameOverTimer;
-    f.quitFlags = gameState.quitFlags;
-    f.windowActive = gameState.windowActive;
+    f.quitFlags = runControl.quitFlags;
+    f.windowActive = runControl.windowActive;
     return f;
 }
 
@@ -218,10 +218,10 @@ TEST_F(WindowProcTest, MainRowDigitsChooseTheViewMode)
     for (const Case& c : cases) {
         setViewMode(2);
         windowProc(MessageKeyDown, c.key);
-        EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key " << c.key;
-        EXPECT_EQ(gameState.cameraDistanceTarget.load(), c.viewMode % 2 ? 1.0f : 0.125f) << "key " << c.key;
+        EXPECT_EQ(gameState.viewMode, c.viewMode) << "key " << c.key;
+        EXPECT_EQ(gameState.cameraDistanceTarget, c.viewMode % 2 ? 1.0f : 0.125f) << "key " << c.key;
         windowProc(MessageKeyUp, c.key);
-        EXPECT_EQ(gameState.viewMode.load(), c.viewMode) << "key-up of " << c.key;
+        EXPECT_EQ(gameState.viewMode, c.viewMode) << "key-up of " << c.key;
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(WindowProcTest, EscapeLeavesScoresAndBallAlone)
     windowProc(MessageKeyDown, KeyEscape);
     EXPECT_EQ(gameState.playerScore[1], 7);
     EXPECT_EQ(gameState.ballVelocity.z, 0.3f);
-    EXPECT_EQ(gameState.gameOverTimer.load(), 0.0f);
+    EXPECT_EQ(gameState.gameOverTimer, 0.0f);
 }
 
 } // namespace

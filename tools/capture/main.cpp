@@ -191,10 +191,10 @@ std::string traceLine(long frame, uint32_t hitRate)
     std::snprintf(line, sizeof line,
                   "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
                   "effects=%s music=%s hitrate=%s\n",
-                  frame, gameState.frameMs, static_cast<int>(gameState.menuLevel.load()), gameState.playerScore[0],
+                  frame, gameState.frameMs, static_cast<int>(gameState.menuLevel), gameState.playerScore[0],
                   gameState.playerScore[1], gameState.playerScore[2], static_cast<double>(b.x),
                   static_cast<double>(b.y), static_cast<double>(b.z),
-                  static_cast<double>(gameState.gameOverTimer.load()), effects, music, hit);
+                  static_cast<double>(gameState.gameOverTimer), effects, music, hit);
     return line;
 }
 
@@ -255,11 +255,12 @@ int main(int argc, char** argv)
             else
                 windowProc(e.message.message, e.message.wParam);
         }
-        if (gameState.quitFlags.load() != 0)
+        if (runControl.quitFlags.load() != 0)
             break; // the game thread would have left its loop
         // While inactive the game thread only polls; the picture stays as it was.
-        if (gameState.windowActive.load() != 0) {
-            runFrame(readFrameInput());
+        if (runControl.windowActive.load() != 0) {
+            if (!runFrame(readFrameInput()))
+                break; // a key ended the run before the frame
             if (trace)
                 std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
         }

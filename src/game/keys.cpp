@@ -1,0 +1,118 @@
+// The keys of one frame, applied at its start in the order they arrived: key
+// levels for steering, the menu cursor and selection, Escape's way back, and
+// the view modes. A menu key clicks while a menu is shown.
+#include "audio/effects.h"
+#include "game/frame_record.h"
+#include "game/game.h"
+
+namespace {
+
+// Signed: the goodbye level is no menu.
+void menuClick()
+{
+    if (gameState.menuLevel > MenuPlay)
+        cueEffect(EffectMenu);
+}
+
+void keyDown(uint32_t key)
+{
+    GameState& g = gameState;
+    switch (key) {
+    case KeyReturn:
+        menuClick();
+        g.menuSelect = 1;
+        break;
+    case KeyEscape: {
+        // The steps run in this order: the goodbye test looks at the level
+        // after the decrease, and a level above 0 never falls to -1.
+        g.menuZoom = 2.0f;
+        g.gameOverTimer = 0.0f;
+        menuClick();
+        const int8_t level = g.menuLevel;
+        if (level == MenuMain)
+            g.menuCursor = 2;
+        if (level > MenuIntro)
+            g.menuLevel = static_cast<int8_t>(level - 1);
+        if (g.menuLevel == MenuGoodbye)
+            runControl.quitFlags.store(QuitByGame);
+        break;
+    }
+    case KeyLeft:
+        g.arrowHorizontal = +1;
+        break;
+    case KeyUp:
+        menuClick();
+        g.menuCursor -= 1;
+        g.arrowVertical = +1;
+        break;
+    case KeyRight:
+        g.arrowHorizontal = -1;
+        break;
+    case KeyDown:
+        menuClick();
+        g.menuCursor += 1;
+        g.arrowVertical = -1;
+        break;
+    case KeyA:
+        g.wasdHorizontal = +1;
+        break;
+    case KeyD:
+        g.wasdHorizontal = -1;
+        break;
+    case KeyS:
+        g.wasdVertical = -1;
+        break;
+    case KeyW:
+        g.wasdVertical = +1;
+        break;
+    case Key1:
+    case Key2:
+    case Key3:
+    case Key4:
+        setViewMode(static_cast<int>(key - Key1));
+        break;
+    default:
+        break;
+    }
+}
+
+void keyUp(uint32_t key)
+{
+    GameState& g = gameState;
+    switch (key) {
+    case KeyLeft:
+    case KeyRight:
+        g.arrowHorizontal = 0;
+        break;
+    case KeyUp:
+    case KeyDown:
+        g.arrowVertical = 0;
+        break;
+    case KeyA:
+    case KeyD:
+        g.wasdHorizontal = 0;
+        break;
+    case KeyS:
+    case KeyW:
+        g.wasdVertical = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool applyKeys(const FrameInput& input)
+{
+    const int count = input.keyCount < maxKeysPerFrame ? input.keyCount : maxKeysPerFrame;
+    for (int i = 0; i < count; ++i) {
+        if (input.keys[i].down != 0)
+            keyDown(input.keys[i].key);
+        else
+            keyUp(input.keys[i].key);
+        if (runControl.quitFlags.load() != 0)
+            return false; // the run ends here, as it did when the key arrived
+    }
+    return true;
+}

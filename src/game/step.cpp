@@ -1,0 +1,164 @@
+// One step of play: the order of everything that changes the state in a
+// frame, and the values each drawing pass will be handed, noted where the
+// frame draws them. There is no fixed step: everything is scaled by frameMs,
+// limited to 64 ms so a stall slows the game rather than making it jump.
+//
+// The order is the frame's, draws included, as the rules see it:
+//  - each wall's catch test runs right before that paddle is drawn, with the
+//    paddle and its owner's size as they stand; a catch changes the size only
+//    for the owner's paddles drawn after it;
+//  - the explosion moves before it is drawn and the game-over timer steps
+//    after, so the explosion's last frame is drawn before play returns to the
+//    main menu;
+//  - the sparks move before they are drawn, and their sizes shrink after;
+//  - the paddle sizes relax before the item is drawn, the item moves after;
+//  - a caught item's caption ages right before it is drawn;
+//  - the camera eases after Present.
+// The random numbers are drawn in this order too: sparks and explosions in the
+// ball step, item launches in the catch tests and the item step.
+#include "game/bonus.h"
+#include "game/camera.h"
+#include "game/frame_record.h"
+#include "game/game.h"
+#include "game/menu.h"
+#include "game/rules.h"
+
+namespace {
+
+// Movement-request scales: one key held moves 1/512 unit per ms; half a
+// screen of mouse travel moves one unit.
+constexpr float keyStepPerMs = 0.001953125f;
+constexpr float mouseStepX = -0.003125f;
+constexpr float mouseStepY = -0.004166667f;
+constexpr uint32_t longestFrameMs = 64;
+constexpr float captionShownBelow = 2.0f;
+constexpr float goodbyeRisePerMs = 0.00024417043f; // 0.3 (one line) per 1229 ms
+constexpr float goodbyeStart = -2.0f;
+
+void measureTime(uint32_t now)
+{
+    // Unsigned difference: right across the timer's wrap-around.
+    const uint32_t elapsed = now - gameState.lastFrameTime;
+    gameState.frameMs = static_cast<int32_t>(elapsed > longestFrameMs ? longestFrameMs : elapsed);
+    gameState.lastFrameTime = now;
+}
+
+void readInput(CursorPoint cursor)
+{
+    GameState& g = gameState;
+    g.cursorPos = cursor;
+
+    ControlInput& mouse = g.controlInput[ControllerMouse];
+    mouse.horizontal = static_cast<float>(g.cursorPos.x - 320) * mouseStepX;
+    mouse.vertical = static_cast<float>(g.cursorPos.y - 240) * mouseStepY;
+
+    const int32_t ms = g.frameMs;
+    ControlInput& arrows = g.controlInput[ControllerArrows];
+    arrows.horizontal = static_cast<float>(ms * g.arrowHorizontal) * keyStepPerMs;
+    arrows.vertical = static_cast<float>(ms * g.arrowVertical) * keyStepPerMs;
+
+    ControlInput& wasd = g.controlInput[ControllerWasd];
+    wasd.horizontal = static_cast<float>(ms * g.wasdHorizontal) * keyStepPerMs;
+    wasd.vertical = static_cast<float>(ms * g.wasdVertical) * keyStepPerMs;
+}
+
+void catchAtPaddles(FrameDrawing& d)
+{
+    GameState& g = gameState;
+    for (int wall = 0; wall < wallCount; ++wall) {
+        const int owner = g.paddleAssign[wall].owner;
+        const Vector3 centre = paddleCentre(wall);
+        const float size = g.playerSize[owner];
+        catchBonus(wall, centre, size);
+        d.paddles[wall] = {centre, size, g.playerColour[owner].red, g.playerColour[owner].green};
+    }
+}
+
+void stepPoints(FrameDrawing& d)
+{
+    GameState& g = gameState;
+    const float timer = g.gameOverTimer;
+    d.explosionShown = timer > 0.0f;
+    d.explosionTimer = timer;
+    if (d.explosionShown) {
+        stepExplosion();
+        stepGameOverTimer();
+    }
+    stepSparks();
+    d.sparkPointSize[0] = g.sparkPointSize[0];
+    d.sparkPointSize[1] = g.sparkPointSize[1];
+    shrinkSparks();
+}
+
+// The text layer's part: the title while the camera is far away, else a
+// caught item's caption (aged first); the level and scores as they stand
+// before the menu runs; the goodbye text's rise.
+void stepTextLayer(FrameDrawing& d)
+{
+    GameState& g = gameState;
+    d.cameraDistance = g.cameraDistance;
+    d.captionShown = false;
+    if (!(g.cameraDistance > 2.0f) && g.bonusMessageTime < captionShownBelow) {
+        ageBonusCaption();
+        d.captionShown = true;
+        d.captionX = g.bonusMessageX;
+        d.captionTime = g.bonusMessageTime;
+        d.captionType = g.bonusMessageType;
+        d.captionColour = g.bonusMessageColour;
+    }
+    d.menuLevel = g.menuLevel;
+    d.playerCount = g.playerCount;
+    for (int i = 0; i < maxPlayers; ++i) {
+        d.playerControl[i] = g.playerControl[i];
+        d.playerScore[i] = g.playerScore[i];
+        d.playerColour[i] = g.playerColour[i];
+    }
+    if (g.menuLevel == MenuGoodbye)
+        g.goodbyeScroll += float(g.frameMs) * goodbyeRisePerMs;
+    else
+        g.goodbyeScroll = goodbyeStart;
+    d.goodbyeScroll = g.goodbyeScroll;
+}
+
+} // namespace
+
+bool beginStep(const FrameInput& input)
+{
+    frameSounds.cueCount = 0;
+    frameSounds.musicSection = -1;
+    if (!applyKeys(input))
+        return false;
+    measureTime(input.now);
+    readInput(input.cursor);
+    updateControllers();
+    return true;
+}
+
+void finishStep(FrameDrawing& d)
+{
+    GameState& g = gameState;
+    stepBall(); // ends with the camera following the ball and the paddle springs
+    d.cameraOffset = g.cameraOffset;
+    d.cameraEye = g.cameraEye;
+    d.ballPosition = g.ballPosition;
+    catchAtPaddles(d);
+    // Neither the ball nor its reflections are drawn while the explosion runs.
+    d.ballShown = g.gameOverTimer == 0.0f;
+    stepPoints(d);
+    relaxPaddleSizes();
+    d.bonusPosition = g.bonusPosition;
+    d.bonusType = g.bonusType;
+    stepBonus();
+    stepTextLayer(d);
+    runMenu(d);
+    easeCamera();
+}
+
+bool stepGame(const FrameInput& input)
+{
+    if (!beginStep(input))
+        return false;
+    FrameDrawing drawing;
+    finishStep(drawing);
+    return true;
+}
