@@ -33,6 +33,8 @@ void drawTextLayer(const FrameDrawing& d)
         drawGoodbyeText(d.goodbyeScroll);
 }
 
+} // namespace
+
 void drawMenuLines(const FrameDrawing& d)
 {
     float y = 0.75f;
@@ -41,8 +43,6 @@ void drawMenuLines(const FrameDrawing& d)
         y -= 0.4f;
     }
 }
-
-} // namespace
 
 void drawFrame(const FrameDrawing& d)
 {

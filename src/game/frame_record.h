@@ -81,3 +81,5 @@ bool applyKeys(const FrameInput& input);
 // The menu's part of a step: consumes menuSelect, asks for the music
 // section, runs the main or options menu and notes the lines it shows.
 void runMenu(FrameDrawing& drawing);
+// The menu lines runMenu noted, each at its zoom, the cursor's highlighted.
+void drawMenuLines(const FrameDrawing& drawing);

@@ -7,3 +7,9 @@ void resetGameState(GameState& state)
 {
     state = GameState{};
 }
+
+void resetRunControl()
+{
+    runControl.quitFlags = 0;
+    runControl.windowActive = 1;
+}

@@ -82,6 +82,9 @@ struct RunControl {
 
 extern RunControl runControl;
 
+// The run's start: active, no request to end (tests, and a fresh start).
+void resetRunControl();
+
 struct GameState {
     // Menus
     int8_t menuLevel = MenuIntro;

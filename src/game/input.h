@@ -43,6 +43,6 @@ constexpr int maxKeysPerFrame = 16;
 struct FrameInput {
     uint32_t now;       // the timer in ms, an unsigned count that wraps around
     CursorPoint cursor; // the mouse as if put back to (320, 240) after the last frame
-    uint8_t keyCount;   // 0 .. maxKeysPerFrame
-    KeyEvent keys[maxKeysPerFrame];
+    uint8_t keyCount = 0; // 0 .. maxKeysPerFrame
+    KeyEvent keys[maxKeysPerFrame]{};
 };

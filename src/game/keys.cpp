@@ -34,7 +34,7 @@ void keyDown(uint32_t key)
         if (level > MenuIntro)
             g.menuLevel = static_cast<int8_t>(level - 1);
         if (g.menuLevel == MenuGoodbye)
-            runControl.quitFlags.store(QuitByGame);
+            runControl.quitFlags.fetch_or(QuitByGame);
         break;
     }
     case KeyLeft:

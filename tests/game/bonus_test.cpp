@@ -96,7 +96,7 @@ TEST_F(BonusTest, EachTypeHasItsEffectCaptionAndColour)
         EXPECT_EQ(g.bonusMessageColour, c.colour);
         EXPECT_EQ(g.bonusMessageTime, 0.0f);
         EXPECT_FLOAT_EQ(g.bonusMessageX, 1.2f - 1.6f);
-        EXPECT_NE(g.bonusMessageText, nullptr);
+        EXPECT_EQ(g.bonusMessageType, c.type);
         EXPECT_NEAR(length(g.bonusPosition), 6.0, 1e-5); // relaunched
     }
 }

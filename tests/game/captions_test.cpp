@@ -189,7 +189,7 @@ TEST(Captions, PlayerCountLineReadsRightForEveryCount)
 TEST(Captions, PowerUpCaptionStartsAsTypeZero)
 {
     GameState state;
-    EXPECT_EQ(state.bonusMessageText, bonusCaptions[0]);
+    EXPECT_EQ(state.bonusMessageType, 0);
 }
 
 } // namespace

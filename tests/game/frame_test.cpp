@@ -1,5 +1,7 @@
-// One frame: its time step and movement requests, and its contract: what is
-// drawn, which game steps run, and in which order.
+// One frame: its time step and movement requests, and its contract: the step
+// runs the rules first, then the drawing draws what the step noted where the
+// frame draws it (sizes before a catch, the explosion before its timer ends
+// the game) and changes nothing.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +52,7 @@ std::vector<Watched> watchState()
         watched("paddle springs", g.paddleWall),
         watched("scores", g.playerScore),
         watched("item", g.bonusPosition, g.bonusVelocity, g.bonusType),
-        watched("caption", g.bonusMessageTime, g.bonusMessageText, g.bonusMessageX, g.bonusMessageColour),
+        watched("caption", g.bonusMessageTime, g.bonusMessageType, g.bonusMessageX, g.bonusMessageColour),
         watched("paddle sizes", g.playerSize),
         watched("explosion", g.explosionPosition[0], g.explosionVelocity[0]),
         watched("game-over timer", g.gameOverTimer),
@@ -73,7 +75,6 @@ public:
         for (int c = ' '; c < 127; ++c)
             if (glyphOf(char(c)) < glyphCount)
                 characterOfGlyph[glyphOf(char(c))] = char(c);
-        names[&gameState.ballPosition] = "ball";
         names[starField] = "stars";
         names[gameState.sparkPosition] = "sparks 0-127";
         names[gameState.sparkPosition + 128] = "sparks 128-255";
@@ -86,7 +87,10 @@ public:
     void runFrame(uint32_t now)
     {
         before = watchState();
-        ::runFrame({now, {320, 240}});
+        FrameInput input{};
+        input.now = now;
+        input.cursor = {320, 240};
+        ::runFrame(input);
         noteChanges();
     }
 
@@ -183,6 +187,8 @@ private:
                 return "box";
             if (c.a == PrimitiveTriangleFan)
                 return "item";
+            if (c.a == PrimitivePointList && c.b == 1)
+                return "ball"; // drawn from the step's note of where it stood
             const auto name = names.find(c.pointer);
             return name == names.end() ? "" : name->second;
         }
@@ -238,12 +244,12 @@ TEST_F(FrameTest, WhatAFrameDrawsAndStepsInWhichOrder)
         "~ time, input, controllers",
         "Clear",
         "BeginScene",
-        "~ ball, camera follows",
-        "box", // the arena, lit at the ball as it now stands
-        // Each wall's catch test right before its paddle: +x catches the
-        // item, which relaunches far away; the paddle is still drawn at the
-        // size read before the catch, its owner's other paddle at the new one.
-        "~ paddle springs, item, caption, paddle sizes",
+        // The whole step, then only drawing: nothing of the state changes
+        // between two calls of the device from here on.
+        "~ ball, camera follows, paddle springs, item, caption, paddle sizes, sparks, spark sizes, music, camera eases",
+        "box", // the arena, lit at the ball as it stood after the ball step
+        // +x catches the item at its catch test; its paddle is still drawn at
+        // the size read before the catch, its owner's other paddle at the new one.
         "paddle at 1,0,0 size 0.3",
         "box",
         "paddle at -1,0,0 size 0.15",
@@ -265,22 +271,16 @@ TEST_F(FrameTest, WhatAFrameDrawsAndStepsInWhichOrder)
         "ball",
         "ball",
         "stars",
-        "~ sparks", // they move before they are drawn
         "sparks 0-127",
         "sparks 128-255",
-        "~ paddle sizes, spark sizes", // sparks shrink after, sizes relax before the item
         "item",
-        "~ item",    // it moves after it is drawn
-        "~ caption", // and the caption of the catch ages right before it shows
-        "text SMALLER!",
+        "text SMALLER!", // the caption of the catch, aged by this frame
         "text ENTER=MENU",
         "text ^0003",
         "text @0003",
         "text #0003",
-        "~ music", // the menu, last: play asks for section 0
         "EndScene",
         "Present",
-        "~ camera eases",
     };
     EXPECT_EQ(log.lines(), expected);
 }
@@ -307,12 +307,11 @@ TEST_F(FrameTest, TheExplosionsLastFrameDrawsItThenReturnsToTheMainMenu)
             break;
     }
     // Neither the ball nor its reflections while the explosion runs; the
-    // explosion moves, is drawn, and only then does the timer end the game.
+    // explosion is drawn where it moved to, though its timer then ended the
+    // game in the same step.
     const std::vector<std::string> expected = {
         "stars",
-        "~ explosion",
         "explosion",
-        "~ ball, game-over timer, menu level, sparks, camera eases", // then the sparks move
         "sparks 0-127",
         "sparks 128-255",
     };
@@ -325,7 +324,7 @@ TEST_F(FrameTest, TheExplosionsLastFrameDrawsItThenReturnsToTheMainMenu)
     EXPECT_EQ(g.gameOverTimer, 0.0f);
 }
 
-TEST_F(FrameTest, TheIntroTitleShowsFromAfarAndTheCameraEasesAfterPresent)
+TEST_F(FrameTest, TheIntroTitleShowsFromAfarAndTheCameraEasesInTheStep)
 {
     FrameLog log;
     log.runFrame(1000); // the first frame is 64 ms long
@@ -334,9 +333,8 @@ TEST_F(FrameTest, TheIntroTitleShowsFromAfarAndTheCameraEasesAfterPresent)
     EXPECT_NE(std::find(got.begin(), got.end(), "text CUBE"), got.end());
     EXPECT_NE(std::find(got.begin(), got.end(), "text RALLY!"), got.end());
     EXPECT_EQ(std::find(got.begin(), got.end(), "text ENTER=MENU"), got.end());
-    EXPECT_EQ(got[got.size() - 3], "EndScene");
-    EXPECT_EQ(got[got.size() - 2], "Present");
-    EXPECT_EQ(got.back(), "~ camera eases");
+    EXPECT_EQ(got[got.size() - 2], "EndScene");
+    EXPECT_EQ(got.back(), "Present");
     EXPECT_EQ(g.introTime, 64);
     EXPECT_EQ(g.cameraDistance, 96.0f);
 }
@@ -349,7 +347,7 @@ TEST_F(FrameTest, AtDistanceTwoOnlyThePowerUpCaptionIsDrawn)
     g.bonusPosition = {0.0f, 0.0f, 3.0f};
     g.bonusVelocity = {0.0f, 0.0f, 0.0001f};
     g.bonusMessageTime = 0.0f;
-    g.bonusMessageText = bonusCaptions[1];
+    g.bonusMessageType = 1;
     g.bonusMessageX = -0.4f;
     g.bonusMessageColour = 0x00C00000;
     FrameLog log;

@@ -12,6 +12,7 @@ struct GameTest : ::testing::Test {
     void SetUp() override
     {
         resetGameState(g);
+        resetRunControl();
         gameState.randomState = randomSeed;
         resetBallVelocity();
     }

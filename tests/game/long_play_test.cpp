@@ -39,6 +39,7 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
 {
     GameState& g = gameState;
     resetGameState(g);
+    resetRunControl();
     gameState.randomState = randomSeed;
     resetBallVelocity();
     SilentDevice device;
@@ -85,6 +86,7 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
     EXPECT_GT(gameOvers, 0) << "the mouse player should lose now and then";
     graphicsDevice = nullptr;
     resetGameState(g);
+    resetRunControl();
 }
 
 } // namespace

@@ -26,6 +26,14 @@ protected:
 
     std::vector<DrawnText> texts() const { return reader.texts(device.calls); }
 
+    // The menu's part of a step, then the drawing of the lines it noted.
+    void runMenu()
+    {
+        FrameDrawing drawing{};
+        ::runMenu(drawing);
+        drawMenuLines(drawing);
+    }
+
     RecordingDevice device;
     TextReader reader;
 };
@@ -204,9 +212,9 @@ TEST_F(MenuTest, MusicSectionStartsOnlyOnAChange)
     } steps[] = {{0, 0}, {0, -1}, {17, 17}, {17, -1}, {0, 0}};
     EXPECT_EQ(g.musicSection, 1) << "so that the first request starts order 0";
     for (const Step& s : steps) {
-        clearFrameEvents();
+        frameSounds.musicSection = -1;
         startMusicSection(s.order);
-        EXPECT_EQ(frameEvents.musicStarted, s.started) << int(s.order);
+        EXPECT_EQ(frameSounds.musicSection, s.started) << int(s.order);
         EXPECT_EQ(g.musicSection, s.order);
     }
 }

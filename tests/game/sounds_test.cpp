@@ -67,6 +67,8 @@ TEST_F(SoundsTest, HitsMissesAndTheEndOfAGame)
     paddleEvent(false, 0); // no points left: the game ends
     paddleEvent(true, 0);  // the explosion runs: silent
     paddleEvent(false, 2);
+    EXPECT_TRUE(device.played.empty()) << "the rules only cue their sounds";
+    playFrameSounds();
     EXPECT_EQ(device.played, (std::vector<int>{EffectHit, EffectMiss, EffectGameOver}));
 }
 
@@ -74,6 +76,7 @@ TEST_F(SoundsTest, HitPitchRisesWithTheWallNumber)
 {
     for (int wall = 0; wall < wallCount; ++wall) {
         paddleEvent(true, wall);
+        playFrameSounds();
         EXPECT_EQ(device.buffers[EffectHit]->frequency, uint32_t(44100 + 2000 * wall)) << "wall " << wall;
     }
 }
@@ -86,6 +89,7 @@ TEST_F(SoundsTest, EachPowerUpSounds)
         g.bonusType = int8_t(type);
         g.bonusPosition = {0.9f, 0.0f, 0.0f};
         catchBonus(0, {1.0f, 0.0f, 0.0f}, 0.3f);
+        playFrameSounds();
         EXPECT_EQ(device.played, std::vector<int>{sounds[type]}) << "type " << type;
     }
 }

@@ -103,6 +103,8 @@ protected:
     void SetUp() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         resetMenuCaptions();
         gameState.randomState = randomSeed;
         graphicsDevice = &device;
@@ -115,6 +117,8 @@ protected:
     {
         graphicsDevice = nullptr;
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         resetMenuCaptions();
     }
 

@@ -23,6 +23,8 @@ struct EffectWiringTest : ::testing::Test {
     void SetUp() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         graphicsDevice = nullptr;
         soundDevice = nullptr;
     }
@@ -30,6 +32,8 @@ struct EffectWiringTest : ::testing::Test {
     {
         releaseEffectBuffers();
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         graphicsDevice = nullptr;
         soundDevice = nullptr;
         platformServices = nullptr;
@@ -69,6 +73,11 @@ TEST_F(EffectWiringTest, MenuKeysClickOnlyWhileAMenuIsShown)
         menu->stop();
         gameState.menuLevel = c.level;
         windowProc(MessageKeyDown, c.key);
+        FrameInput input{};
+        takeQueuedKeys(input);
+        applyKeys(input);
+        EXPECT_FALSE(menu->playing) << "a click waits for the end of the step";
+        playFrameSounds();
         EXPECT_EQ(menu->playing, c.clicks) << int(c.level) << " " << c.key;
         for (int effect = 0; effect < effectCount; ++effect) {
             EXPECT_TRUE(effect == EffectMenu || !device.buffers[effect]->playing) << effect;

@@ -14,12 +14,16 @@ protected:
     void SetUp() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         platformServices = &platform;
         graphicsDevice = &device;
     }
     void TearDown() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         platformServices = nullptr;
         graphicsDevice = nullptr;
     }

@@ -17,12 +17,16 @@ protected:
     void SetUp() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         graphicsDevice = nullptr;
         soundDevice = nullptr;
     }
     void TearDown() override
     {
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         graphicsDevice = nullptr;
         soundDevice = nullptr;
         platformServices = nullptr;
@@ -86,7 +90,9 @@ TEST_F(StartUpTest, ThreeRefusedDevicesGoOnWithoutGameThread)
                                                "box sfx card ?|Bounzer"};
     EXPECT_EQ(platform.log, expected);
     EXPECT_EQ(platform.timeRequests.load(), 0) << "no frame may run without a device";
-    EXPECT_EQ(gameState.menuSelect, 1) << "the message loop still hands keys over";
+    FrameInput input{};
+    takeQueuedKeys(input);
+    EXPECT_EQ(input.keyCount, 1) << "the message loop still hands keys over, for a frame to take";
     EXPECT_EQ(runControl.quitFlags.load(), QuitByWindow);
 }
 
@@ -102,6 +108,8 @@ TEST_F(StartUpTest, FallsBackToTheLaterAttempts)
             fake.attemptSucceeds[i] = c.succeeds[i];
         fake.framesBeforeDestroy = 2;
         resetGameState(gameState);
+        resetRunControl();
+        dropQueuedKeys();
         EXPECT_EQ(runProgram(fake), 0);
         std::vector<std::string> expected = {"window", "sound", "library"};
         for (int i = 0; i <= c.lastAttempt; ++i)
@@ -140,12 +148,13 @@ TEST_F(StartUpTest, WithASoundDeviceTheMusicStreamOpensQuietly)
     EXPECT_EQ(gameSong, nullptr);
 }
 
-TEST_F(StartUpTest, EscapeDuringGoodbyeEndsTheLoopOnTheKeyItself)
+TEST_F(StartUpTest, EscapeDuringGoodbyeEndsTheRunAtTheNextFrame)
 {
-    // Were the loop to wait for another message, the Destroy that follows
-    // would be or-ed in as well.
+    // The key waits for the frame, whose end of the run wakes the loop: the
+    // game ends without a Destroy from the window.
     gameState.menuLevel = MenuGoodbye;
     platform.messages = {{MessageKeyDown, KeyEscape}};
+    platform.framesBeforeDestroy = 1000000; // a Destroy only after the game thread ended on its own
     EXPECT_EQ(runProgram(platform), 0);
     EXPECT_EQ(runControl.quitFlags.load(), QuitByGame);
 }

@@ -73,10 +73,27 @@ Fields with(void (*change)(Fields&))
     return f;
 }
 
+// The messages through the window procedure, then the keys as the next frame
+// takes and applies them.
+void deliver(const std::vector<PlatformMessage>& messages)
+{
+    for (const PlatformMessage& m : messages)
+        windowProc(m.message, m.wParam);
+    FrameInput input{};
+    takeQueuedKeys(input);
+    applyKeys(input);
+}
+
 class WindowProcTest : public ::testing::Test {
 protected:
     void SetUp() override { resetGameState(gameState); }
-    void TearDown() override { resetGameState(gameState); }
+    void TearDown() override
+    {
+        resetGameState(gameState);
+        runControl.quitFlags = 0;
+        runControl.windowActive = 1;
+        dropQueuedKeys();
+    }
 };
 
 TEST_F(WindowProcTest, KeySequences)
@@ -199,8 +216,9 @@ TEST_F(WindowProcTest, KeySequences)
         resetGameState(gameState);
         gameState.menuLevel = c.startLevel;
         gameState.gameOverTimer = c.startTimer;
-        for (const PlatformMessage& m : c.messages)
-            windowProc(m.message, m.wParam);
+        runControl.quitFlags = 0;
+        runControl.windowActive = 1;
+        deliver(c.messages);
         EXPECT_EQ(describe(readFields()), describe(c.expected)) << c.name;
     }
 }
@@ -217,10 +235,10 @@ TEST_F(WindowProcTest, MainRowDigitsChooseTheViewMode)
     };
     for (const Case& c : cases) {
         setViewMode(2);
-        windowProc(MessageKeyDown, c.key);
+        deliver({{MessageKeyDown, c.key}});
         EXPECT_EQ(gameState.viewMode, c.viewMode) << "key " << c.key;
         EXPECT_EQ(gameState.cameraDistanceTarget, c.viewMode % 2 ? 1.0f : 0.125f) << "key " << c.key;
-        windowProc(MessageKeyUp, c.key);
+        deliver({{MessageKeyUp, c.key}});
         EXPECT_EQ(gameState.viewMode, c.viewMode) << "key-up of " << c.key;
     }
 }
@@ -231,7 +249,7 @@ TEST_F(WindowProcTest, EscapeLeavesScoresAndBallAlone)
     gameState.gameOverTimer = 2.0f;
     gameState.playerScore[1] = 7;
     gameState.ballVelocity = {0.1f, 0.2f, 0.3f};
-    windowProc(MessageKeyDown, KeyEscape);
+    deliver({{MessageKeyDown, KeyEscape}});
     EXPECT_EQ(gameState.playerScore[1], 7);
     EXPECT_EQ(gameState.ballVelocity.z, 0.3f);
     EXPECT_EQ(gameState.gameOverTimer, 0.0f);

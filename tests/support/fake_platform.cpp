@@ -61,8 +61,11 @@ PlatformMessage FakePlatform::waitMessage()
         messages.pop_front();
         return m;
     }
-    while (timeRequests.load() < framesBeforeDestroy)
+    while (timeRequests.load() < framesBeforeDestroy) {
+        if (woken.load())
+            return {MessageOther, 0}; // as the platform's wake-up event would be
         std::this_thread::yield();
+    }
     return {MessageDestroy, 0};
 }
 
