@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,96 @@ TEST_F(Mixer, ForwardLoopWrapsAtTheExactFrameWhateverTheChunking)
             ASSERT_EQ(played[size_t(i)], float(expected)) << "frame " << i << " chunk " << chunk;
         }
     }
+}
+
+// The value a voice reads at a position, interpolated as the mixer does, from
+// the sample's storage with its guard.
+double valueAt(const TestSample& t, double position)
+{
+    const size_t whole = size_t(position);
+    const double s0 = t.storage[whole];
+    const double s1 = t.storage[whole + 1];
+    return s0 + (position - double(whole)) * (s1 - s0);
+}
+
+// Loops no longer than one step: a single step crosses the end, and may cross
+// it several loop lengths over, or land exactly on it. Played one frame per call,
+// the position after every frame is seen; the voice starts at 0, before the loop.
+TEST_F(Mixer, LoopsShorterThanAStepWrapAtTheExactFrameAndKeepThePositionInside)
+{
+    TestSample t;
+    const struct Case {
+        uint8_t loopType;
+        int32_t loopLength;
+        uint32_t whole, fraction;
+    } cases[] = {
+        {LoopForward, 1, 3, 0},
+        {LoopForward, 1, 8, 0x80000000u},
+        {LoopForward, 1, 2, 0x40000000u},
+        {LoopForward, 2, 2, 0x80000000u},
+        {LoopForward, 2, 5, 0xC0000000u},
+        {LoopForward, 2, 3, 0},
+        {LoopBidirectional, 1, 3, 0},
+        {LoopBidirectional, 1, 8, 0x80000000u},
+        {LoopBidirectional, 1, 2, 0x40000000u},
+        {LoopBidirectional, 2, 2, 0x80000000u},
+        {LoopBidirectional, 2, 5, 0xC0000000u},
+        {LoopBidirectional, 2, 3, 0},
+    };
+    constexpr int32_t loopStart = 4;
+    constexpr int frames = 200;
+    // One case per call, so that a case stopped by a failed check leaves the others to run.
+    const auto play = [&](const Case& c) {
+        makeSample(t, ramp(16, 100), c.loopType, loopStart, c.loopLength);
+        const int32_t end = loopStart + c.loopLength;
+        const bool forward = c.loopType == LoopForward;
+        const uint64_t step = (uint64_t(c.whole) << 32) | c.fraction;
+        const uint64_t startUnits = uint64_t(loopStart) << 32;
+        const uint64_t lengthUnits = uint64_t(c.loopLength) << 32;
+        const std::string name = std::string(forward ? "forward" : "bidirectional") + " loop of " +
+                                 std::to_string(c.loopLength) + ", step " + std::to_string(double(step) / 4294967296.0);
+        initMixer(44100);
+        MixVoice& v = startVoice(0, t.sample, c.whole, c.fraction);
+        std::vector<float> framed(2 * frames);
+        for (int n = 0; n < frames; ++n) {
+            mixFrames(framed.data() + 2 * n, 1);
+            ASSERT_NE(v.sample, nullptr) << name;
+            // Where the voice stands after n + 1 frames, as though the sample went
+            // on without end, and where that puts it in the loop.
+            const uint64_t unfolded = uint64_t(n + 1) * step;
+            const uint64_t position = (uint64_t(v.positionWhole) << 32) | v.positionFraction;
+            ASSERT_LT(v.positionWhole, uint32_t(end)) << name << ", frame " << n;
+            if (unfolded >= startUnits)
+                ASSERT_GE(v.positionWhole, uint32_t(loopStart)) << name << ", frame " << n;
+            if (forward) {
+                const uint64_t expected =
+                    unfolded < startUnits ? unfolded : startUnits + (unfolded - startUnits) % lengthUnits;
+                ASSERT_EQ(position, expected) << name << ", frame " << n;
+            }
+            // Frame n reads where n steps lead: forward, taken round the loop;
+            // bidirectional, folded back and forth across it.
+            const double before = double(uint64_t(n) * step) / 4294967296.0;
+            double read = before;
+            if (before >= loopStart) {
+                const double into = before - loopStart;
+                if (forward) {
+                    read = loopStart + std::fmod(into, double(c.loopLength));
+                } else {
+                    const double fold = std::fmod(into, 2.0 * c.loopLength);
+                    read = fold < c.loopLength ? loopStart + fold : end - (fold - c.loopLength);
+                }
+            }
+            ASSERT_NEAR(framed[size_t(2 * n)], valueAt(t, read), 0.01) << name << ", frame " << n;
+        }
+        // In one call the same frames come out, cut at the same boundaries.
+        initMixer(44100);
+        startVoice(0, t.sample, c.whole, c.fraction);
+        std::vector<float> oneCall(2 * frames);
+        mixFrames(oneCall.data(), frames);
+        EXPECT_EQ(oneCall, framed) << name;
+    };
+    for (const Case& c : cases)
+        play(c);
 }
 
 TEST_F(Mixer, LastFrameBeforeAForwardWrapInterpolatesTowardTheLoopStart)

@@ -132,6 +132,42 @@ TEST_F(BonusTest, PaddleSizeRelaxesSixtyThreePercentIn16384Ms)
     EXPECT_FLOAT_EQ(g.playerSize[1], 0.3f);
 }
 
+// A relaxation that swung the size across its rest value every frame would
+// agree with this one after any even number of frames; so every single frame,
+// odd counts included, must bring the size closer from the side it started on.
+TEST_F(BonusTest, PaddleSizeClosesOnItsRestSizeFromOneSideEveryFrame)
+{
+    struct Case {
+        float size;
+        int32_t frameMs;
+        int frames;
+    } cases[] = {
+        {0.15f, 16, 1},   {0.15f, 16, 1023}, {std::nextafter(0.45f, 1.0f), 16, 1023},
+        {0.15f, 64, 301}, {0.45f, 1, 77},    {0.29f, 33, 255},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        g.frameMs = c.frameMs;
+        g.playerSize[0] = c.size;
+        g.playerSize[2] = 0.6f - c.size; // the same distance on the other side
+        const float side = c.size < 0.3f ? -1.0f : 1.0f;
+        for (int frame = 1; frame <= c.frames; ++frame) {
+            const float before[] = {g.playerSize[0], g.playerSize[2]};
+            relaxPaddleSizes();
+            const float after[] = {g.playerSize[0], g.playerSize[2]};
+            const float sides[] = {side, -side};
+            for (int k = 0; k < 2; ++k) {
+                const float distanceBefore = (before[k] - 0.3f) * sides[k];
+                const float distanceAfter = (after[k] - 0.3f) * sides[k];
+                ASSERT_GT(distanceAfter, 0.0f) << "size " << c.size << " frame " << frame << " paddle " << 2 * k;
+                ASSERT_LT(distanceAfter, distanceBefore)
+                    << "size " << c.size << " frame " << frame << " paddle " << 2 * k;
+            }
+        }
+        EXPECT_EQ(g.playerSize[1], 0.3f);
+    }
+}
+
 TEST_F(BonusTest, SparkBurstsAlternateGroupsAndFlyWithTheBall)
 {
     g.ballPosition = {0.9f, 0.1f, -0.2f};

@@ -364,6 +364,37 @@ TEST_F(Player, VolumeColumnSlideActsOnEveryTickOfTheRow)
     EXPECT_EQ(channels[0].volume, 64 - 30);
 }
 
+// A slide down that ran on below 0 would leave a slide up after it many ticks
+// of silence; each effect that carries a volume slide stops it at 0 and at 64.
+TEST_F(Player, VolumeSlidesStopAtZeroAndRiseFromItAtOnce)
+{
+    struct Case {
+        uint8_t effect;
+        const char* name;
+    } cases[] = {
+        {0x0A, "volume slide"}, {0x05, "tone portamento and volume slide"}, {0x06, "vibrato and volume slide"}};
+    // Row 0 starts the note at volume 20, row 1 slides down by 7 a tick, row 2
+    // up by 15; speed 6, so five slide ticks a row.
+    const std::vector<int> expected = {20, 20, 20, 20, 20, 20, 20, 13, 6, 0, 0, 0, 0, 15, 30, 45, 60, 64};
+    for (const Case& c : cases) {
+        initMixer(44100);
+        buildSong(t, 1, {4});
+        const int number = addInstrument(t, 1000, 20);
+        cellAt(t, 0, 0, 0) = PatternCell{49, uint8_t(number), 0, 0, 0};
+        cellAt(t, 0, 1, 0) = PatternCell{0, 0, 0, c.effect, 0x07};
+        cellAt(t, 0, 2, 0) = PatternCell{0, 0, 0, c.effect, 0xF0};
+        start();
+        std::vector<int> volumes;
+        for (int tick = 0; tick < 18; ++tick) {
+            playerTick(&t.song);
+            volumes.push_back(channels[0].volume);
+            if (tick == 13) // the first tick of row 2 that slides
+                EXPECT_GT(mixVoices[0].finalVolume, 0) << c.name << ": heard at the first tick up";
+        }
+        EXPECT_EQ(volumes, expected) << c.name;
+    }
+}
+
 TEST_F(Player, VibratoOffsetsFollowTheSine)
 {
     buildSong(t, 1, {4});
