@@ -17,6 +17,7 @@ add_library(bounzer_core STATIC ${BOUNZER_CORE_SOURCES})
 target_include_directories(bounzer_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(bounzer_core PUBLIC ${web_compile_options})
 include(src/data/module_data.cmake)
+include(src/game/rules_id.cmake)
 
 # With the GL device's plain-data pieces: states to shader keys, uniforms and
 # fixed stages, and the shader text in either dialect.
