@@ -380,6 +380,37 @@ TEST(ReplayFile, FailuresAreReported)
     std::filesystem::remove(large);
 }
 
+// Files written by format version 1 (also the fuzzer's seeds) read the same
+// for as long as this build reads version 1.
+TEST(ReplayFile, FilesOfThisVersionStillRead)
+{
+    const std::string folder = BOUNZER_TEST_DATA "/replay/";
+    Replay typical = loadReplayFile((folder + "typical.bnzr").c_str(), rules);
+    ASSERT_EQ(typical.status, ReplayOk) << typical.message;
+    ASSERT_EQ(typical.frames.size(), 240u);
+    EXPECT_EQ(typical.frames[0].now, 5017u);
+    EXPECT_EQ(typical.frames[239].now, 5000u + 80 * 50);
+    EXPECT_EQ(typical.frames[3].cursor.x, 320 + 3 - 10);
+    EXPECT_EQ(typical.frames[3].cursor.y, 240 - 3);
+    ASSERT_EQ(typical.frames[67].keyCount, 2);
+    EXPECT_EQ(typical.frames[67].keys[0].down, 1);
+    EXPECT_EQ(typical.frames[67].keys[0].key, KeyLeft);
+    EXPECT_EQ(typical.frames[67].keys[1].down, 0);
+    EXPECT_EQ(typical.frames[67].keys[1].key, 200);
+    ASSERT_EQ(typical.hashes.size(), 8u);
+    EXPECT_EQ(typical.hashes[7].frameIndex, 240u);
+    EXPECT_EQ(typical.hashes[7].hash, 0x9E3779B97F4A7C15ull * 239);
+
+    Replay unfinished = loadReplayFile((folder + "unfinished.bnzr").c_str(), rules);
+    EXPECT_EQ(unfinished.status, ReplayTruncated);
+    EXPECT_EQ(unfinished.message, "truncated after frame 20");
+    ASSERT_EQ(unfinished.frames.size(), 20u);
+    EXPECT_EQ(unfinished.frames[19].now, 212u); // 0xFFFFFF80 + 20 x 17, wrapped
+    EXPECT_EQ(unfinished.frames[5].cursor.x, -100000);
+    EXPECT_EQ(unfinished.frames[5].cursor.y, 100000);
+    EXPECT_EQ(unfinished.frames[5].keys[0].key, KeyReturn);
+}
+
 // A minute of typical play: 60 frames a second stepping 17, 17, 16 ms, the
 // mouse moving in one frame in ten, a key pressed or released about every
 // second, and a hash every 30 frames.
