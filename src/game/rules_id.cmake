@@ -5,7 +5,7 @@
 #   rewrites and reads back);
 # - bounzer_rules_flags, the flags that keep the rules' floating point the same on every machine; they are
 #   applied to bounzer_core here, so the id cannot name flags the code was not built with.
-# Files are digested by their path below the source root and their contents with line ends made \n.
+# Files are digested by their path below the source root and their contents, whatever their line ends.
 set(bounzer_rules_flags -ffp-contract=off)
 target_compile_options(bounzer_core PRIVATE ${bounzer_rules_flags})
 
@@ -18,6 +18,8 @@ list(TRANSFORM bounzer_rules_files PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE 
 # Lists pass through the command line joined by "|", which no path here holds.
 string(JOIN "|" bounzer_rules_joined ${bounzer_rules_files})
 string(JOIN " " bounzer_rules_flag_text ${bounzer_rules_flags})
+# For tests/scripts/rules_id.sh: the files and flags as digested.
+file(WRITE ${CMAKE_BINARY_DIR}/generated/rules_id_inputs.txt "${bounzer_rules_joined}\n${bounzer_rules_flag_text}\n")
 set(bounzer_rules_id_file ${CMAKE_BINARY_DIR}/generated/rules_id.cpp)
 add_custom_command(OUTPUT ${bounzer_rules_id_file}
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DFILES=${bounzer_rules_joined}

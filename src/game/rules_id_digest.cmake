@@ -4,8 +4,8 @@
 string(REPLACE "|" ";" files "${FILES}")
 set(text "bounzer rules id 1\nflags ${FLAGS}\n")
 foreach(file ${files})
+  # Read as text, which leaves out the CRs of CR LF line ends (tests/scripts/rules_id.sh holds it to that).
   file(READ ${ROOT}/${file} contents)
-  string(REPLACE "\r\n" "\n" contents "${contents}")
   string(SHA256 digest "${contents}")
   string(APPEND text "${file} ${digest}\n")
 endforeach()
