@@ -101,8 +101,7 @@ bool readFrame(ByteReader& in, Replay& replay, uint8_t tag, uint32_t& now)
     if (tag > maxQuietDelta) {
         if (!check(replay, readVarint(in, delta)))
             return false;
-        if ((tag & frameHasMouse) != 0 &&
-            (!check(replay, readVarint(in, dx)) || !check(replay, readVarint(in, dy))))
+        if ((tag & frameHasMouse) != 0 && (!check(replay, readVarint(in, dx)) || !check(replay, readVarint(in, dy))))
             return false;
         if ((tag & frameHasKeys) != 0) {
             uint8_t count;

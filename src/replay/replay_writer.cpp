@@ -85,8 +85,8 @@ void writeReplayFrame(ReplayWriter& writer, const FrameInput& input)
     if (!mouse && input.keyCount == 0 && delta <= maxQuietDelta) {
         out.push_back(static_cast<uint8_t>(delta));
     } else {
-        out.push_back(static_cast<uint8_t>(tagFrame | (mouse ? frameHasMouse : 0) |
-                                           (input.keyCount > 0 ? frameHasKeys : 0)));
+        out.push_back(
+            static_cast<uint8_t>(tagFrame | (mouse ? frameHasMouse : 0) | (input.keyCount > 0 ? frameHasKeys : 0)));
         putVarint(out, delta);
         if (mouse) {
             putVarint(out, zigzag(dx));

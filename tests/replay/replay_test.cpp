@@ -77,8 +77,15 @@ std::vector<FrameInput> variedStream()
             keys.clear();
         }
     }
-    const int32_t motions[][2] = {{321, 240}, {319, 240}, {320, 241}, {320, 239},    {0, 0},
-                                  {-5000, 99999}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {320 + 63, 240 - 64}};
+    const int32_t motions[][2] = {{321, 240},
+                                  {319, 240},
+                                  {320, 241},
+                                  {320, 239},
+                                  {0, 0},
+                                  {-5000, 99999},
+                                  {INT32_MIN, INT32_MAX},
+                                  {INT32_MAX, INT32_MIN},
+                                  {320 + 63, 240 - 64}};
     for (const auto& m : motions) {
         now += 17;
         frames.push_back(frame(now, m[0], m[1]));
@@ -137,8 +144,8 @@ TEST(Replay, RecordsAreEncodedAsDocumented)
         {"any down is pressed", 0, frame(17, 320, 240, {{5, 1}}), {0x82, 0x11, 0x01, 0x81}},
         {"mouse and keys", 0, frame(16, 320, 241, {{1, KeyReturn}}), {0x83, 0x10, 0x00, 0x02, 0x01, 0x80 | 13}},
     };
-    const std::vector<uint8_t> header = {'B', 'N', 'Z', 'R', 'P', 'L', 'Y', 0, 1, 0,
-                                         0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
+    const std::vector<uint8_t> header = {'B', 'N',  'Z',  'R',  'P',  'L',  'Y',  0,    1,
+                                         0,   0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReplayWriter writer{};
@@ -158,11 +165,8 @@ TEST(Replay, RecordsAreEncodedAsDocumented)
 // Cut anywhere, a file keeps exactly the frames and hashes wholly before the cut.
 TEST(Replay, ACutFileKeepsEveryWholeFrameBeforeTheCut)
 {
-    std::vector<FrameInput> frames = {frame(16),
-                                      frame(33, 300, 250),
-                                      frame(49, 320, 240, {{1, KeyUp}, {1, 250}}),
-                                      frame(50000),
-                                      frame(50016, 1000, -1000, {{0, KeyUp}})};
+    std::vector<FrameInput> frames = {frame(16), frame(33, 300, 250), frame(49, 320, 240, {{1, KeyUp}, {1, 250}}),
+                                      frame(50000), frame(50016, 1000, -1000, {{0, KeyUp}})};
     ReplayWriter writer{};
     startReplayInMemory(writer, rules);
     std::vector<size_t> frameEnds, hashEnds;
@@ -246,26 +250,48 @@ TEST(Replay, DamagedRecordsStopTheReading)
     };
     const Case cases[] = {
         {"an unknown tag", {0xC2}, ReplayDamaged, "damaged replay: an unknown record 0xc2 after frame 1"},
-        {"a frame tag with unknown bits", {0x84, 0x10}, ReplayDamaged,
+        {"a frame tag with unknown bits",
+         {0x84, 0x10},
+         ReplayDamaged,
          "damaged replay: an unknown record 0x84 after frame 1"},
         {"the last tag", {0xFF}, ReplayDamaged, "damaged replay: an unknown record 0xff after frame 1"},
-        {"seventeen keys", {0x82, 0x10, 17}, ReplayDamaged, "damaged replay: a frame of 17 keys (1 to 16) after frame 1"},
+        {"seventeen keys",
+         {0x82, 0x10, 17},
+         ReplayDamaged,
+         "damaged replay: a frame of 17 keys (1 to 16) after frame 1"},
         {"255 keys", {0x82, 0x10, 255}, ReplayDamaged, "damaged replay: a frame of 255 keys (1 to 16) after frame 1"},
-        {"no keys behind the keys bit", {0x82, 0x10, 0}, ReplayDamaged,
+        {"no keys behind the keys bit",
+         {0x82, 0x10, 0},
+         ReplayDamaged,
          "damaged replay: a frame of 0 keys (1 to 16) after frame 1"},
-        {"a delta of six bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, ReplayDamaged,
+        {"a delta of six bytes",
+         {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00},
+         ReplayDamaged,
          "damaged replay: a number too long after frame 1"},
-        {"a delta past 32 bits", {0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, ReplayDamaged,
+        {"a delta past 32 bits",
+         {0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F},
+         ReplayDamaged,
          "damaged replay: a number too long after frame 1"},
-        {"mouse motion past 32 bits", {0x81, 0x10, 0x00, 0x80, 0x80, 0x80, 0x80, 0x10}, ReplayDamaged,
+        {"mouse motion past 32 bits",
+         {0x81, 0x10, 0x00, 0x80, 0x80, 0x80, 0x80, 0x10},
+         ReplayDamaged,
          "damaged replay: a number too long after frame 1"},
-        {"the end miscounting", {0xC1, 2}, ReplayDamaged, "damaged replay: an end record counting 2 frames after frame 1"},
-        {"bytes after the end", {0xC1, 1, 0x10}, ReplayDamaged, "damaged replay: bytes after the end record after frame 1"},
-        {"two hashes after one frame", {0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xC1, 1},
-         ReplayOk, ""},
+        {"the end miscounting",
+         {0xC1, 2},
+         ReplayDamaged,
+         "damaged replay: an end record counting 2 frames after frame 1"},
+        {"bytes after the end",
+         {0xC1, 1, 0x10},
+         ReplayDamaged,
+         "damaged replay: bytes after the end record after frame 1"},
+        {"two hashes after one frame",
+         {0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xC1, 1},
+         ReplayOk,
+         ""},
         {"three hashes after one frame",
          {0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xC1, 1},
-         ReplayDamaged, "damaged replay: more hashes than frames after frame 1"},
+         ReplayDamaged,
+         "damaged replay: more hashes than frames after frame 1"},
         {"the longest delta", {0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xC1, 2}, ReplayOk, ""},
     };
     for (const Case& c : cases) {

@@ -46,7 +46,8 @@ void checkReplay(const Replay& replay, uint64_t rulesId)
             require(a.keys[k].down == b.keys[k].down && a.keys[k].key == b.keys[k].key && a.keys[k].down <= 1);
     }
     for (size_t h = 0; h < replay.hashes.size(); ++h)
-        require(replay.hashes[h].frameIndex == again.hashes[h].frameIndex && replay.hashes[h].hash == again.hashes[h].hash);
+        require(replay.hashes[h].frameIndex == again.hashes[h].frameIndex &&
+                replay.hashes[h].hash == again.hashes[h].hash);
 }
 
 } // namespace
