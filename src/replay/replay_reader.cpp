@@ -192,7 +192,8 @@ Replay readReplay(const uint8_t* bytes, size_t size, uint64_t expectedRulesId)
     replay.version = static_cast<uint16_t>(littleEndian(bytes + sizeof magic, 2));
     if (replay.version != replayFormatVersion) {
         stop(replay, ReplayOtherVersion,
-             format("replay of format version %u, this build reads version %u", replay.version, replayFormatVersion));
+             format("replay of format version %u, this build reads version %u", unsigned{replay.version},
+                    unsigned{replayFormatVersion}));
         return replay;
     }
     if (size < headerSize) {
