@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr uint64_t rules = 0x0123456789ABCDEFull;
@@ -325,9 +327,11 @@ TEST(Replay, TooLargeIsRefusedBeforeItIsRead)
     EXPECT_EQ(read(bytes).status, ReplayTruncated);
 }
 
+// One name per process, so that builds testing at once do not share files.
 std::string temporaryPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / (std::string("bounzer-replay-") + name)).string();
+    std::string file = "bounzer-replay-" + std::to_string(getpid()) + "-" + name;
+    return (std::filesystem::temp_directory_path() / file).string();
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path)
