@@ -21,10 +21,11 @@
 
 #include "game/input.h"
 
-// 9.7 hours at 60 frames a second; about 100 MB of FrameInput records.
+// 9.7 hours at 60 frames a second; about 100 MB of FrameInput records. A
+// writer takes no frame beyond it (and finishReplay then returns false).
 constexpr uint32_t maxReplayFrames = 1u << 21;
 // A file longer than this is refused before it is read; typical play writes
-// about 6 KB a minute, so the cap is never what stops an honest recording.
+// about 6 KB a minute, so maxReplayFrames frames of play stay far below it.
 constexpr size_t maxReplayBytes = size_t{64} << 20;
 // The format version this build writes and reads.
 constexpr uint16_t replayFormatVersion = 1;
@@ -45,8 +46,8 @@ struct ReplayWriter {
 bool startReplay(ReplayWriter& writer, const char* path, uint64_t rulesId);
 // The same into writer.bytes, for tests and for inputs kept in memory.
 void startReplayInMemory(ReplayWriter& writer, uint64_t rulesId);
-// A frame whose keyCount exceeds maxKeysPerFrame is not written and fails the
-// writer. A key's `down` is written as pressed for any non-zero value.
+// A frame whose keyCount exceeds maxKeysPerFrame, or past maxReplayFrames, is
+// not written and fails the writer. A key's `down` is written as pressed for any non-zero value.
 void writeReplayFrame(ReplayWriter& writer, const FrameInput& input);
 // frameIndex is the caller's count (normally the frames written so far);
 // flushes the file.
