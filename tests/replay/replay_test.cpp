@@ -402,6 +402,16 @@ TEST(ReplayFile, FailuresAreReported)
     EXPECT_FALSE(finishReplay(tooManyKeys));
     EXPECT_EQ(read(tooManyKeys.bytes).frames.size(), 0u);
 
+    // A recording takes no more frames than a reader will.
+    ReplayWriter tooLong{};
+    startReplayInMemory(tooLong, rules);
+    for (uint32_t f = 0; f <= maxReplayFrames; ++f)
+        writeReplayFrame(tooLong, frame(f * 16));
+    EXPECT_FALSE(finishReplay(tooLong));
+    Replay longest = read(tooLong.bytes);
+    EXPECT_EQ(longest.status, ReplayOk) << longest.message;
+    EXPECT_EQ(longest.frames.size(), maxReplayFrames);
+
     // Larger than the cap on disk (a sparse file): refused without decoding.
     std::string large = temporaryPath("large.bnzr");
     std::fclose(std::fopen(large.c_str(), "wb"));
