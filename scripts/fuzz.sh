@@ -25,6 +25,6 @@ cp -n src/data/module.xm tests/data/xm/*.xm tests/data/bad/* "$corpus"/ 2>/dev/n
   -timeout=10 -artifact_prefix=build-fuzz/crashes/ -print_final_stats=1
 corpus=build-fuzz/corpus-replay
 mkdir -p "$corpus"
-cp -n tests/data/replay/* "$corpus"/ 2>/dev/null || true
+cp -n tests/data/replay/*.bnzr "$corpus"/ 2>/dev/null || true
 ./build-fuzz/bounzer-fuzz-replay "$corpus" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
   -timeout=10 -artifact_prefix=build-fuzz/crashes/replay- -print_final_stats=1
