@@ -17,6 +17,13 @@ add_library(bounzer_core STATIC ${BOUNZER_CORE_SOURCES})
 target_include_directories(bounzer_core PUBLIC src ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(bounzer_core PUBLIC ${web_compile_options})
 include(src/data/module_data.cmake)
+include(src/game/rules_id.cmake)
+# Replay files, as on the desktop; a page that never opens a file links none of replay_file.cpp.
+file(GLOB BOUNZER_REPLAY_SOURCES CONFIGURE_DEPENDS src/replay/*.cpp)
+add_library(bounzer_replay STATIC ${BOUNZER_REPLAY_SOURCES})
+target_include_directories(bounzer_replay PUBLIC src)
+target_compile_options(bounzer_replay PUBLIC ${web_compile_options})
+target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
 # With the GL device's plain-data pieces: states to shader keys, uniforms and
 # fixed stages, and the shader text in either dialect.

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # The folders under src/ depend on each other in one direction only: shell
 # starts everything, game runs the frame and the rules over render, audio and
-# music, and all of them may read data; music plays through audio; platform
-# implements the device interfaces from the side. An include against that
+# music, and all of them may read data; music plays through audio; replay
+# keeps the frames' inputs for the shell and knows nothing of the game but its
+# input record (game/input.h); platform implements the device interfaces from
+# the side. An include against that
 # direction (and so any circle between folders) fails here, named.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src="$here/../../src"
 declare -A allowed=(
-  [shell]="game render audio music data"
+  [shell]="game replay render audio music data"
+  [replay]="game"
   [game]="render audio music data"
   [render]="data"
   [music]="audio data"
   [audio]="data"
   [data]=""
   [platform]="shell render audio data"
-  [web]="shell game render audio music data platform"
+  [web]="shell game replay render audio music data platform"
 )
 bad=0
 for dir in "$src"/*/; do
@@ -37,5 +40,9 @@ for dir in "$src"/*/; do
     esac
   done < <(grep -nH -E '^#include "[a-z_]+/' "$dir"* || true)
 done
+while IFS=: read -r file line include; do
+  echo "src/replay/$(basename "$file"):$line includes more of the game than its input record"
+  bad=1
+done < <(grep -nH -E '^#include "game/' "$src"/replay/* | grep -v '"game/input.h"' || true)
 [ "$bad" -eq 0 ] && echo "every include between folders follows the direction"
 exit "$bad"
