@@ -124,8 +124,13 @@ protected:
 
     void frames(int count, CursorPoint cursor = {320, 240})
     {
-        for (int i = 0; i < count; ++i)
-            runFrame({now += 16, cursor});
+        for (int i = 0; i < count; ++i) {
+            FrameInput input{};
+            input.now = now += 16;
+            input.cursor = cursor;
+            takeQueuedKeys(input);
+            runFrame(input);
+        }
     }
     void key(uint32_t k)
     {
