@@ -51,17 +51,17 @@ void playFrameSounds()
     frameSounds.musicSection = -1;
 }
 
-bool runFrame(const FrameInput& input)
+FrameOutcome runFrame(const FrameInput& input)
 {
     if (!beginStep(input)) {
         playFrameSounds();
-        return false;
+        return FrameEndedRun;
     }
     GraphicsDevice& device = *graphicsDevice;
     clearFrame();
     if (!device.beginScene()) {
         playFrameSounds(); // the keys' clicks still sound
-        return true;
+        return FrameDropped;
     }
     FrameDrawing drawing;
     finishStep(drawing);
@@ -69,5 +69,5 @@ bool runFrame(const FrameInput& input)
     drawFrame(drawing);
     device.endScene();
     device.present(); // a failure (lost device) is ignored; the device is never reset
-    return true;
+    return FrameShown;
 }

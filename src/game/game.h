@@ -19,12 +19,17 @@
 #include "game/frame_record.h"
 #include "game/game_state.h"
 #include "game/input.h"
+#include "game/rules_id.h"
+
+enum FrameOutcome {
+    FrameShown,
+    FrameDropped,  // beginScene failed: only the keys, the time step and the movement requests were taken
+    FrameEndedRun, // a key ended the run before anything else of the frame ran
+};
 
 // One frame of local play. Needs graphicsDevice. A failed beginScene drops
-// the rest of the frame: no rules, no drawing, no Present (the keys, the time
-// step and the movement requests are still taken). False when a key ended the
-// run, before anything else of the frame ran.
-bool runFrame(const FrameInput& input);
+// the rest of the frame: no rules, no drawing, no Present.
+FrameOutcome runFrame(const FrameInput& input);
 
 // The first part of a step: the keys, the time step, the movement requests
 // and the controllers. False when a key ended the run.

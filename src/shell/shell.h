@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/game.h"
 
@@ -115,10 +116,36 @@ void releaseGraphics();
 FrameInput readFrameInput();
 // The routine of the game thread: frames until quitFlags is raised, idling
 // (without touching the device or the timer) while the window is inactive.
-// Then wakes the main loop and returns 0.
+// While a replay plays back, its frames stand in for the platform's input,
+// and Escape ends the run. Then wakes the main loop and returns 0, or 1 when
+// the replay went out of step.
 int gameThread();
+
+// Recording the run's frames (bounzer --record): every frame's input goes to
+// the replay file, with the state's hash every so many frames. False when the
+// file cannot be made.
+bool startRecording(const char* path);
+// After each frame of the run, with whether it was shown. A frame the device
+// dropped ends the recording there, with a line on stderr.
+void recordFrame(const FrameInput& input, FrameOutcome outcome);
+// Writes the end of the file; false when any write failed.
+bool stopRecording();
+
+// Playing a replay back (bounzer --replay, bounzer-capture --replay): the
+// number of frames to play, or -1 when the file cannot be played (message
+// says why). A truncated or damaged file plays up to its last whole frame,
+// and message says so.
+int startPlayback(const char* path, std::string& message);
+bool playingBack();
+// The next recorded frame into input; with paced, not before as much time has
+// passed since the first frame as had when it was recorded. False at the end.
+bool nextPlaybackFrame(FrameInput& input, bool paced);
+// After a frame: the frame count at which the state's hash differs from the
+// recorded one, or -1 while it matches.
+long playbackOutOfStep();
+void stopPlayback();
 
 // The whole run: startUp, the game thread (when a graphics device exists),
 // the message loop, joining the game thread, shutDown. Returns the process's
-// exit status: 0, or 1 when start-up ended early.
+// exit status: 0, or 1 when start-up ended early or a replay went out of step.
 int runProgram(PlatformServices& platform);

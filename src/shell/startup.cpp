@@ -120,11 +120,12 @@ int runProgram(PlatformServices& platform)
     if (!startUp(platform))
         return 1;
     std::thread game;
+    int status = 0;
     if (graphicsDevice)
-        game = std::thread(gameThread);
+        game = std::thread([&status] { status = gameThread(); });
     runMessageLoop();
     if (game.joinable())
         game.join();
     shutDown();
-    return 0;
+    return status;
 }

@@ -4,6 +4,12 @@
 //
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
+//                   [--record FILE] [--replay FILE]
+//
+// --record FILE writes the frames' inputs as a replay, as bounzer --record
+// does; --replay FILE plays one instead of the clock and the input file, as
+// fast as it can, for as many frames as it holds unless --frames says fewer,
+// and fails (status 1) where the state's hash differs from the recorded one.
 //
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
@@ -45,6 +51,9 @@ struct Options {
     std::multimap<long, std::string> shots;
     std::string trace;
     int scale = 1;
+    std::string record;
+    std::string replay;
+    bool framesGiven = false;
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -124,6 +133,11 @@ Options parseOptions(int argc, char** argv)
         const char* value = argv[++i];
         if (arg == "--frames") {
             o.frames = parseCount(value, "frame count");
+            o.framesGiven = true;
+        } else if (arg == "--record") {
+            o.record = value;
+        } else if (arg == "--replay") {
+            o.replay = value;
         } else if (arg == "--frame-ms") {
             o.frameMs = static_cast<uint32_t>(parseCount(value, "frame length"));
         } else if (arg == "--input") {
@@ -143,6 +157,8 @@ Options parseOptions(int argc, char** argv)
             fail("unknown option " + arg);
         }
     }
+    if (!o.replay.empty() && !o.input.empty())
+        fail("--replay and --input cannot go together");
     return o;
 }
 
@@ -227,7 +243,20 @@ struct CapturePlatform : SdlPlatform {
 
 int main(int argc, char** argv)
 {
-    const Options options = parseOptions(argc, argv);
+    Options options = parseOptions(argc, argv);
+    if (!options.replay.empty()) {
+        std::string message;
+        const int frames = startPlayback(options.replay.c_str(), message);
+        if (frames < 0)
+            fail(options.replay + ": " + message);
+        if (!message.empty())
+            std::fprintf(stderr, "bounzer-capture: %s: %s; playing its %d whole frames\n", options.replay.c_str(),
+                         message.c_str(), frames);
+        if (!options.framesGiven || options.frames > frames)
+            options.frames = frames;
+    }
+    if (!options.record.empty() && !startRecording(options.record.c_str()))
+        fail("cannot write " + options.record);
 
     FILE* trace = nullptr;
     if (!options.trace.empty() && !(trace = std::fopen(options.trace.c_str(), "w")))
@@ -259,8 +288,19 @@ int main(int argc, char** argv)
             break; // the game thread would have left its loop
         // While inactive the game thread only polls; the picture stays as it was.
         if (runControl.windowActive.load() != 0) {
-            if (!runFrame(readFrameInput()))
-                break; // a key ended the run before the frame
+            FrameInput input = readFrameInput();
+            if (playingBack() && !nextPlaybackFrame(input, false))
+                break;
+            const FrameOutcome outcome = runFrame(input);
+            recordFrame(input, outcome);
+            if (outcome == FrameEndedRun)
+                break;
+            const long outOfStep = playingBack() ? playbackOutOfStep() : -1;
+            if (outOfStep >= 0) {
+                std::fprintf(stderr, "bounzer-capture: the replay went out of step at frame %ld\n", outOfStep);
+                status = 1;
+                break;
+            }
             if (trace)
                 std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
         }
@@ -276,6 +316,10 @@ int main(int argc, char** argv)
     }
     if (trace && std::fclose(trace) != 0)
         status = 1;
+    if (!stopRecording()) {
+        std::fprintf(stderr, "bounzer-capture: cannot write %s\n", options.record.c_str());
+        status = 1;
+    }
     shutDown();
     return status;
 }

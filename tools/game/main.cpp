@@ -1,42 +1,80 @@
 // bounzer: the game.
 //
-//   bounzer [--window]
+//   bounzer [--window] [--record FILE | --replay FILE]
 //
 // It opens full screen, or with --window in a window; F11 or Alt+Enter
-// switches between the two while it runs. --help prints the usage; any other
-// argument is refused with one line and status 2.
+// switches between the two while it runs. --record writes every frame's input
+// to a replay file as the game is played; --replay plays such a file back at
+// its own pace, with music and effects, and ends at its end (Escape leaves
+// early). --help prints the usage; any other argument, or a file that is no
+// replay of this build's rules, is refused with one line and status 2.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "shell/shell.h"
 
 namespace {
 
-const char* const usage = "usage: bounzer [--window]\n"
+const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE]\n"
                           "A 3D paddle-and-ball game.\n"
-                          "  --window  start in a window rather than full screen\n"
-                          "  --help    show this and end\n"
+                          "  --window         start in a window rather than full screen\n"
+                          "  --record FILE    write the game to FILE as it is played, to watch again\n"
+                          "  --replay FILE    watch a recorded game again (Escape leaves early)\n"
+                          "  --help           show this and end\n"
                           "While it runs, F11 or Alt+Enter switches between full screen and a window.\n";
+
+int refuse(const std::string& why)
+{
+    std::fprintf(stderr, "bounzer: %s\n", why.c_str());
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool windowed = false;
+    const char* recordPath = nullptr;
+    const char* replayPath = nullptr;
     for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--window") == 0) {
             windowed = true;
+        } else if (std::strcmp(argv[i], "--record") == 0 && hasValue) {
+            recordPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
+            replayPath = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
+        } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0) {
+            return refuse(std::string(argv[i]) + " needs a file (bounzer --help lists the options)");
         } else {
-            std::fprintf(stderr, "bounzer: unknown option '%s' (bounzer --help lists the options)\n", argv[i]);
-            return 2;
+            return refuse(std::string("unknown option '") + argv[i] + "' (bounzer --help lists the options)");
         }
     }
+    if (recordPath && replayPath)
+        return refuse("--record and --replay cannot go together");
+    if (replayPath) {
+        std::string message;
+        const int frames = startPlayback(replayPath, message);
+        if (frames < 0)
+            return refuse(std::string(replayPath) + ": " + message);
+        if (!message.empty())
+            std::fprintf(stderr, "bounzer: %s: %s; playing its %d whole frames\n", replayPath, message.c_str(), frames);
+    }
+    if (recordPath && !startRecording(recordPath))
+        return refuse(std::string("cannot write ") + recordPath);
+
     SdlPlatform platform(SdlWindowShown);
     if (windowed)
         platform.startWindowed();
-    return runProgram(platform);
+    int status = runProgram(platform);
+    if (!stopRecording()) {
+        std::fprintf(stderr, "bounzer: the recording %s could not be written whole\n", recordPath);
+        status = status == 0 ? 1 : status;
+    }
+    return status;
 }
