@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_shader_text.h"
+#include "gl/gl_shader_text.h"
 
 namespace {
 

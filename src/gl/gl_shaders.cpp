@@ -1,6 +1,6 @@
-#include "platform/gl_shaders.h"
+#include "gl/gl_shaders.h"
 
-#include <string>
+#include <cstdio>
 
 namespace {
 
@@ -13,14 +13,18 @@ GLuint compile(GLenum type, const std::string& source)
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "bounzer: a shader did not compile: %s\n", log);
         glDeleteShader(shader);
         return 0;
     }
     return shader;
 }
 
-// Compiles both stages and links them; 0 on failure.
-GLuint link(const std::string& vertexText, const std::string& fragmentText)
+} // namespace
+
+GLuint linkShaderProgram(const std::string& vertexText, const std::string& fragmentText)
 {
     GLuint vertex = compile(GL_VERTEX_SHADER, vertexText);
     GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText);
@@ -38,28 +42,19 @@ GLuint link(const std::string& vertexText, const std::string& fragmentText)
     GLint ok = 0;
     glGetProgramiv(name, GL_LINK_STATUS, &ok);
     if (!ok) {
+        char log[512] = {};
+        glGetProgramInfoLog(name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "bounzer: shaders did not link: %s\n", log);
         glDeleteProgram(name);
         return 0;
     }
     return name;
 }
 
-} // namespace
-
-GLuint buildPresentProgram()
-{
-    GLuint name = link(presentVertexShaderText(DialectDesktop), presentFragmentShaderText(DialectDesktop));
-    if (name) {
-        glUseProgram(name);
-        glUniform1i(glGetUniformLocation(name, presentPictureName), 0);
-    }
-    return name;
-}
-
-bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program)
+bool buildShaderProgram(const ShaderKey& key, ShaderDialect dialect, ShaderProgram& program)
 {
     program = ShaderProgram{};
-    GLuint name = link(vertexShaderText(key, DialectDesktop), fragmentShaderText(key, DialectDesktop));
+    GLuint name = linkShaderProgram(vertexShaderText(key, dialect), fragmentShaderText(key, dialect));
     if (!name)
         return false;
     program.program = name;
@@ -77,8 +72,10 @@ ShaderProgram* useShaderProgram(ShaderCache& cache, const ShaderKey& key)
         return cache.current;
     auto found = cache.programs.find(bits);
     if (found == cache.programs.end()) {
+        if (cache.beforeBuild)
+            cache.beforeBuild();
         ShaderProgram built;
-        if (!buildShaderProgram(key, built))
+        if (!buildShaderProgram(key, cache.dialect, built))
             return nullptr;
         found = cache.programs.emplace(bits, built).first;
     }
