@@ -2,9 +2,10 @@
 // page's WebGL2: the device's states, its programs, vertex stream, textures
 // and sampler, and a draw from the caller's memory, with the few differences
 // between the two GLs read from a GlProfile (gl_profile.h). Each device
-// (platform/gl_device, web/webgl_device) owns one GlCore, forwards its state
-// setters, textures and draws to it, and adds what only its platform has:
-// the context, the back buffer and Present.
+// (platform/gl_device, web/webgl_device) is a GlCoreDevice, which owns one
+// GlCore and takes the state setters and textures; the device adds clear,
+// the scene, Present and its draws around drawBatch, with what only its
+// platform has: the context, the back buffer, the canvas.
 //
 // Needs the context current for everything but the state setters and the
 // texture functions, which touch no GL (textures go to GL when first drawn).
@@ -73,3 +74,29 @@ void unlockCoreTexture(Texture* texture);
 
 // GL's blend factor for a BlendFactor value.
 GLenum glBlendFactorOf(uint32_t factor);
+
+// The graphics-device operations that are the same on every GL; the
+// platform's device derives from it.
+class GlCoreDevice : public GraphicsDevice {
+public:
+    GlCore core;
+
+    void setTransform(TransformKind kind, const Matrix& matrix) final { setStateTransform(core.state, kind, matrix); }
+    void setMaterial(const Material& value) final { setStateMaterial(core.state, value); }
+    void setLight(uint32_t index, const Light& value) final { setStateLight(core.state, index, value); }
+    void lightEnable(uint32_t index, bool enable) final { setStateLightEnable(core.state, index, enable); }
+    void setRenderState(RenderState which, uint32_t value) final { setStateRender(core.state, which, value); }
+    void setTextureStageState(TextureStageState which, uint32_t value) final
+    {
+        setStateStage(core.state, which, value);
+    }
+    void setTexture(Texture* handle) final { setStateTexture(core.state, handle); }
+    void setVertexFormat(VertexFormat value) final { setStateVertexFormat(core.state, value); }
+
+    Texture* createTexture(int32_t width, int32_t height, TextureFormat format) final
+    {
+        return createCoreTexture(core, width, height, format);
+    }
+    bool lockTexture(Texture* handle, LockedRect& locked) final { return lockCoreTexture(handle, locked); }
+    void unlockTexture(Texture* handle) final { unlockCoreTexture(handle); }
+};

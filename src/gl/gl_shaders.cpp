@@ -4,22 +4,29 @@
 
 namespace {
 
+// Whether the driver accepted a shader (compiled it) or a program (linked
+// it); where not, says why on standard error (the page's console) in the
+// driver's words, and deletes it.
+bool accepted(GLuint name, bool program)
+{
+    GLint ok = 0;
+    (program ? glGetProgramiv : glGetShaderiv)(name, program ? GL_LINK_STATUS : GL_COMPILE_STATUS, &ok);
+    if (ok)
+        return true;
+    char log[512] = {};
+    (program ? glGetProgramInfoLog : glGetShaderInfoLog)(name, sizeof log, nullptr, log);
+    std::fprintf(stderr, "bounzer: %s: %s\n", program ? "shaders did not link" : "a shader did not compile", log);
+    (program ? glDeleteProgram : glDeleteShader)(name);
+    return false;
+}
+
 GLuint compile(GLenum type, const std::string& source)
 {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "bounzer: a shader did not compile: %s\n", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return accepted(shader, false) ? shader : 0;
 }
 
 } // namespace
@@ -39,16 +46,7 @@ GLuint linkShaderProgram(const std::string& vertexText, const std::string& fragm
     glLinkProgram(name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetProgramInfoLog(name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "bounzer: shaders did not link: %s\n", log);
-        glDeleteProgram(name);
-        return 0;
-    }
-    return name;
+    return accepted(name, true) ? name : 0;
 }
 
 bool buildShaderProgram(const ShaderKey& key, ShaderDialect dialect, ShaderProgram& program)

@@ -20,11 +20,10 @@ namespace {
 // (gl_context, gl_present, gl_variants, gl_window): the context and the
 // drawing thread's claim on it, the offscreen back buffer, Present and the
 // warm-up.
-class GlDevice final : public GraphicsDevice {
+class GlDevice final : public GlCoreDevice {
 public:
     GlContext gl;
     GlPresenter presenter;
-    GlCore core;
 
     // Creates the back buffer, the core and the present drawing; context current.
     bool setUp()
@@ -79,27 +78,6 @@ public:
         core.state.changed |= ChangeBlend | ChangeCull;
         return true;
     }
-
-    void setTransform(TransformKind kind, const Matrix& matrix) override { setStateTransform(core.state, kind, matrix); }
-    void setMaterial(const Material& value) override { setStateMaterial(core.state, value); }
-    void setLight(uint32_t index, const Light& value) override { setStateLight(core.state, index, value); }
-    void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(core.state, index, enable); }
-    void setRenderState(RenderState which, uint32_t value) override { setStateRender(core.state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override
-    {
-        setStateStage(core.state, which, value);
-    }
-    void setTexture(Texture* handle) override { setStateTexture(core.state, handle); }
-    void setVertexFormat(VertexFormat value) override { setStateVertexFormat(core.state, value); }
-
-    // Textures are made and written without the context: they go to GL when
-    // the drawing thread first binds them.
-    Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
-    {
-        return createCoreTexture(core, width, height, format);
-    }
-    bool lockTexture(Texture* handle, LockedRect& locked) override { return lockCoreTexture(handle, locked); }
-    void unlockTexture(Texture* handle) override { unlockCoreTexture(handle); }
 
     void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
     {

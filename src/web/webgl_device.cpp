@@ -15,10 +15,9 @@ namespace {
 constexpr int backWidth = 640;
 constexpr int backHeight = 480;
 
-class WebGlDevice final : public GraphicsDevice {
+class WebGlDevice final : public GlCoreDevice {
 public:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
-    GlCore core;
     bool drawing = true;
 
     // The canvas is the back buffer: drawn over whole, black to begin with.
@@ -39,25 +38,6 @@ public:
     void endScene() override {}
     // The browser shows the canvas when the frame callback returns.
     bool present() override { return !emscripten_is_webgl_context_lost(context); }
-
-    void setTransform(TransformKind kind, const Matrix& matrix) override { setStateTransform(core.state, kind, matrix); }
-    void setMaterial(const Material& material) override { setStateMaterial(core.state, material); }
-    void setLight(uint32_t index, const Light& light) override { setStateLight(core.state, index, light); }
-    void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(core.state, index, enable); }
-    void setRenderState(RenderState which, uint32_t value) override { setStateRender(core.state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override
-    {
-        setStateStage(core.state, which, value);
-    }
-    void setTexture(Texture* texture) override { setStateTexture(core.state, texture); }
-    void setVertexFormat(VertexFormat format) override { setStateVertexFormat(core.state, format); }
-
-    Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
-    {
-        return createCoreTexture(core, width, height, format);
-    }
-    bool lockTexture(Texture* handle, LockedRect& locked) override { return lockCoreTexture(handle, locked); }
-    void unlockTexture(Texture* handle) override { unlockCoreTexture(handle); }
 
     void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
     {
