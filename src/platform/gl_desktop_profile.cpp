@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gl/gl_vertex_stream.h"
+#include "gl/gl.h"
 
 namespace {
 

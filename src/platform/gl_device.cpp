@@ -1,7 +1,7 @@
 #include "platform/gl_device.h"
 
 // The core brings in GL, which goes before SDL.
-#include "gl/gl_core.h"
+#include "gl/gl.h"
 
 #include <SDL2/SDL.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "gl/gl_shaders.h"
+#include "gl/gl.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include "gl/gl_core.h"
+#include "gl/gl.h"
 
 namespace {
 

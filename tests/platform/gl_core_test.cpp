@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/gl_core.h"
+#include "gl/gl.h"
 #include "gl_kind_context.h"
 #include "platform/gl_desktop_profile.h"
 
