@@ -1,98 +1,47 @@
 #include "platform/gl_device.h"
 
-#include <epoxy/gl.h>
+// The core brings in GL, which goes before SDL.
+#include "gl/gl.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/gl_context.h"
+#include "platform/gl_desktop_profile.h"
 #include "platform/gl_present.h"
-#include "platform/gl_shaders.h"
-#include "platform/gl_state_key.h"
-#include "platform/gl_textures.h"
 #include "platform/gl_variants.h"
-#include "platform/gl_vertex_stream.h"
 #include "platform/gl_window.h"
 
 namespace {
 
-constexpr uint32_t maxPrimitives = 1u << 20;
-
-GLenum blendFactor(uint32_t factor)
-{
-    switch (factor) {
-    case BlendZero:
-        return GL_ZERO;
-    case BlendSrcColor:
-        return GL_SRC_COLOR;
-    case BlendInvSrcColor:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case BlendSrcAlpha:
-        return GL_SRC_ALPHA;
-    case BlendInvSrcAlpha:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    default:
-        return GL_ONE;
-    }
-}
-
-GLenum primitiveMode(PrimitiveType type)
-{
-    switch (type) {
-    case PrimitivePointList:
-        return GL_POINTS;
-    case PrimitiveLineList:
-        return GL_LINES;
-    case PrimitiveTriangleStrip:
-        return GL_TRIANGLE_STRIP;
-    default:
-        return GL_TRIANGLE_FAN;
-    }
-}
-
-// The device: states are plain data (DeviceState) until a draw turns them into
-// a program, uniforms and fixed stages; the pieces it is made of each own one
-// job (gl_context, gl_shaders, gl_vertex_stream, gl_textures, gl_present).
-class GlDevice final : public GraphicsDevice {
+// The device: the GL core (gl/gl_core.h), shared with the page, does the
+// drawing; what is the desktop's own is here and in the pieces it is made of
+// (gl_context, gl_present, gl_variants, gl_window): the context and the
+// drawing thread's claim on it, the offscreen back buffer, Present and the
+// warm-up.
+class GlDevice final : public GlCoreDevice {
 public:
     GlContext gl;
     GlPresenter presenter;
-    GlVertexStream stream;
-    ShaderCache shaders;
-    DeviceState state = defaultDeviceState();
-    UniformValues uniforms;
-    std::vector<std::unique_ptr<GlTexture>> textures;
-    GLuint sampler = 0;      // stage 0's addressing and filtering
-    GLuint boundTexture = 0; // what texture unit 0 has, to skip repeated binds
 
-    // Creates the back buffer, the stream and the fixed GL state; context current.
+    // Creates the back buffer, the core and the present drawing; context current.
     bool setUp()
     {
         if (!createBackBuffer(presenter))
             return false;
-        createVertexStream(stream);
+        if (!setUpGlCore(core, glProfileDesktop))
+            return false;
         if (!createPresentDrawing(presenter))
             return false;
-        glGenSamplers(1, &sampler);
-        glBindSampler(0, sampler);
-        glActiveTexture(GL_TEXTURE0);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glEnable(GL_PROGRAM_POINT_SIZE);
-        glEnable(GL_CLIP_DISTANCE0);
-        glDisable(GL_DEPTH_TEST);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4); // read-back's rows
         return glGetError() == GL_NO_ERROR;
     }
 
     // Frees every GL object; the context must be usable here.
     void tearDown()
     {
-        for (auto& t : textures)
-            deleteGlTextureName(*t);
-        deleteShaderPrograms(shaders);
-        deleteVertexStream(stream);
-        glDeleteSamplers(1, &sampler);
+        tearDownGlCore(core);
         deletePresenter(presenter);
     }
 
@@ -104,10 +53,7 @@ public:
         // Whatever start-up left, once the first picture is out.
         if (presentedOnce)
             warmUp(false);
-        float c[4];
-        colourFromArgb(colour, c);
-        glClearColor(c[0], c[1], c[2], 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        clearPicture(colour);
     }
 
     bool beginScene() override
@@ -128,50 +74,21 @@ public:
         presentedOnce = true;
         // Present used unit 0, a program, a vertex array, blending and
         // culling of its own: set the scene's again at the next draw.
-        glBindSampler(0, sampler);
-        boundTexture = presenter.colourBuffer;
-        stream.boundArray = -1;
-        forgetCurrentProgram(shaders);
-        state.changed |= ChangeBlend | ChangeCull;
+        forgetGlBindings(core, presenter.colourBuffer);
+        core.state.changed |= ChangeBlend | ChangeCull;
         return true;
     }
 
-    void setTransform(TransformKind kind, const Matrix& matrix) override { setStateTransform(state, kind, matrix); }
-    void setMaterial(const Material& value) override { setStateMaterial(state, value); }
-    void setLight(uint32_t index, const Light& value) override { setStateLight(state, index, value); }
-    void lightEnable(uint32_t index, bool enable) override { setStateLightEnable(state, index, enable); }
-    void setRenderState(RenderState which, uint32_t value) override { setStateRender(state, which, value); }
-    void setTextureStageState(TextureStageState which, uint32_t value) override { setStateStage(state, which, value); }
-    void setTexture(Texture* handle) override { setStateTexture(state, handle); }
-    void setVertexFormat(VertexFormat value) override { setStateVertexFormat(state, value); }
-
-    // Textures are made and written without the context: they go to GL when
-    // the drawing thread first binds them.
-    Texture* createTexture(int32_t width, int32_t height, TextureFormat format) override
+    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override
     {
-        if (!textureAcceptable(width, height, format))
-            return nullptr;
-        textures.emplace_back(newGlTexture(width, height, format));
-        return reinterpret_cast<Texture*>(textures.back().get());
+        const uint32_t count = batchVertexCount(core, type, primitiveCount, vertices, stride);
+        if (count == 0)
+            return;
+        ContextUse use(gl, true);
+        if (!use.ok)
+            return;
+        drawBatch(core, type, count, vertices, stride, presenter.backHeight, float(presenter.scale));
     }
-
-    bool lockTexture(Texture* handle, LockedRect& locked) override
-    {
-        GlTexture* t = glTexture(handle);
-        if (!t)
-            return false;
-        locked.bits = t->texels.data();
-        locked.pitch = t->width * 2;
-        return true;
-    }
-
-    void unlockTexture(Texture* handle) override
-    {
-        if (GlTexture* t = glTexture(handle))
-            t->stale = true;
-    }
-
-    void drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
 
     bool readBack(std::vector<uint8_t>& rgba, int& width, int& height)
     {
@@ -200,14 +117,11 @@ public:
     // picture looks the same at every scale, only sharper.
     void followPixelScale()
     {
-        state.changed |= ChangePoint;
+        core.state.changed |= ChangePoint;
         GLfloat range[2] = {1, 1};
         glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
         glLineWidth(std::min(float(presenter.scale), range[1]));
     }
-
-private:
-    void applyFixedStages();
 };
 
 void GlDevice::warmUp(bool startUp)
@@ -231,27 +145,27 @@ void GlDevice::warmUp(bool startUp)
         delete t;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    boundTexture = 0;
+    core.boundTexture = 0;
     // The real draws set their own stages again. (At start-up the state is
     // the caller's, who may be setting it meanwhile; every stage is still
     // marked changed from the device's creation then.)
     if (!startUp)
-        state.changed |= ChangeBlend | ChangeCull | ChangeSampler;
+        core.state.changed |= ChangeBlend | ChangeCull | ChangeSampler;
 }
 
 void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])
 {
     const ShaderKey key = keyFromBits(v.keyBits);
-    if (!useShaderProgram(shaders, key))
+    if (!useShaderProgram(core.shaders, key))
         return;
     if (v.blend) {
         glEnable(GL_BLEND);
-        glBlendFunc(blendFactor(v.sourceBlend), blendFactor(v.destBlend));
+        glBlendFunc(glBlendFactorOf(v.sourceBlend), glBlendFactorOf(v.destBlend));
     } else {
         glDisable(GL_BLEND);
     }
     if (v.textureFormat == TextureR5G6B5 || v.textureFormat == TextureA1R5G5B5)
-        bindGlTexture(*stand[v.textureFormat]);
+        bindGlTexture(*stand[v.textureFormat], *core.profile);
     else
         glBindTexture(GL_TEXTURE_2D, 0);
     FixedStages stages{};
@@ -259,13 +173,13 @@ void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])
     stages.minFilter = v.minFilter;
     stages.wrapU = v.wrapU;
     stages.wrapV = v.wrapV;
-    applySamplerStages(sampler, stages);
+    applySamplerStages(core.sampler, stages);
     const uint32_t layout = (key.normals ? 1u : 0u) + (key.texCoords ? 2u : 0u);
     const uint32_t count = v.primitive == VariantPoints ? 1 : v.primitive == VariantLines ? 2 : 3;
     const float zeros[3 * 8] = {};
-    bindVertexLayout(stream, layout);
+    bindVertexLayout(core.stream, layout);
     GLint first = 0;
-    if (streamVertices(stream, layout, zeros, count, vertexLayouts[layout].size, first))
+    if (streamVertices(core.stream, layout, zeros, count, vertexLayouts[layout].size, first))
         glDrawArrays(v.primitive == VariantPoints  ? GL_POINTS
                      : v.primitive == VariantLines ? GL_LINES
                                                    : GL_TRIANGLE_STRIP,
@@ -275,70 +189,11 @@ void GlDevice::warmVariant(const DrawVariant& v, GlTexture* const stand[2])
 void GlDevice::warmPresent()
 {
     warmPresentDrawing(presenter);
-    // As after a present: the scene's bindings are set again at its next draw.
-    glBindSampler(0, sampler);
-    forgetCurrentProgram(shaders);
-    stream.boundArray = -1;
-}
-
-void GlDevice::applyFixedStages()
-{
-    uint32_t changed = state.changed & (ChangeBlend | ChangeCull | ChangeSampler);
-    if (!changed)
-        return;
-    FixedStages stages = fixedStagesFor(state);
-    if (changed & ChangeBlend) {
-        if (stages.blend) {
-            glEnable(GL_BLEND);
-            glBlendFunc(blendFactor(stages.sourceBlend), blendFactor(stages.destBlend));
-        } else {
-            glDisable(GL_BLEND);
-        }
-    }
-    if (changed & ChangeCull) {
-        if (stages.cull != FaceCullNone) {
-            glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CW);
-            glCullFace(stages.cull == FaceCullBack ? GL_BACK : GL_FRONT);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
-    }
-    if (changed & ChangeSampler)
-        applySamplerStages(sampler, stages);
-    state.changed &= ~changed;
-}
-
-void GlDevice::drawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride)
-{
-    // The cap keeps the vertex count and the byte size far from overflowing.
-    if (!vertices || primitiveCount == 0 || primitiveCount > maxPrimitives || stride < vertexLayouts[state.layout].size)
-        return;
-    uint32_t count = vertexCountOf(type, primitiveCount);
-    if (count == 0)
-        return;
-    ContextUse use(gl, true);
-    if (!use.ok)
-        return;
-    ShaderProgram* program = useShaderProgram(shaders, shaderKeyFor(state, type == PrimitivePointList));
-    if (!program)
-        return;
-    deriveUniforms(state, presenter.backHeight, uniforms, float(presenter.scale));
-    uploadUniforms(*program, uniforms);
-    applyFixedStages();
-    GlTexture* texture = glTexture(const_cast<Texture*>(state.texture));
-    if (texture && (texture->stale || texture->name != boundTexture)) {
-        bindGlTexture(*texture);
-        boundTexture = texture->name;
-    } else if (!texture && boundTexture != 0) {
-        glBindTexture(GL_TEXTURE_2D, 0);
-        boundTexture = 0;
-    }
-    bindVertexLayout(stream, state.layout);
-    GLint first = 0;
-    if (!streamVertices(stream, state.layout, vertices, count, stride, first))
-        return;
-    glDrawArrays(primitiveMode(type), first, GLsizei(count));
+    // As after a present: the scene's bindings are set again at its next
+    // draw. (Not its blending and culling: the state is the caller's, who may
+    // be setting it meanwhile, and every stage is still marked changed from
+    // the device's creation.)
+    forgetGlBindings(core, presenter.colourBuffer);
 }
 
 } // namespace

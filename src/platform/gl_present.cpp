@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/gl_shaders.h"
+#include "gl/gl.h"
 
 namespace {
 
@@ -78,9 +78,11 @@ bool createPresentDrawing(GlPresenter& p)
 {
     // Drawing the picture as a quad of our own costs a software renderer
     // far less on the first present than a framebuffer blit does.
-    p.program = buildPresentProgram();
+    p.program = linkShaderProgram(presentVertexShaderText(DialectDesktop), presentFragmentShaderText(DialectDesktop));
     if (!p.program)
         return false;
+    glUseProgram(p.program);
+    glUniform1i(glGetUniformLocation(p.program, presentPictureName), 0);
     glGenVertexArrays(1, &p.array);
     glGenSamplers(1, &p.sampler);
     glSamplerParameteri(p.sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/gl_state_key.h"
+#include "gl/gl_state_key.h"
 
 enum VariantPrimitive : uint32_t {
     VariantPoints,

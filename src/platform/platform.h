@@ -1,5 +1,5 @@
 // What src/platform offers the rest of the program: the only code that knows
-// SDL and OpenGL. Include this header from outside the folder; the headers it
+// SDL, and the desktop's side of the GL device. Include this header from outside the folder; the headers it
 // names hold the details.
 //
 //  - The platform services on SDL2 (sdl_platform.h): the window, its event
@@ -7,16 +7,12 @@
 //    motion, message boxes, and the factories of the two devices below.
 //  - The graphics device on OpenGL 3.3 core (gl_device.h): createGlDevice for
 //    each attempt of start-up, releaseGlDevice, readBackBuffer for tools and
-//    tests. Inside, one piece per job:
-//      gl_state_key      device states -> shader key, uniform values and fixed
-//                        stages, as plain data (no GL; shared with WebGL2)
-//      gl_shader_text    shader key -> GLSL source, desktop or ES dialect (no GL)
-//      gl_shaders        compiling, caching and feeding the shader programs
+//    tests. It draws through the GL core shared with the browser (gl/gl.h, in
+//    the desktop's profile, gl_desktop_profile) and adds the desktop's own:
 //      gl_context        the context and the drawing thread's claim on it
-//      gl_vertex_stream  vertices from the caller's memory into one stream buffer
-//      gl_textures       16-bit textures and stage 0's sampler
 //      gl_present        the back buffer, Present's scaling, swap and pacing
 //      gl_present_rules  the arithmetic of that: picture area, vsync verdict (no GL)
+//      gl_variants       the game's draw variants, built during start-up (no GL)
 //      gl_window         each attempt's plan and the full-screen policy
 //  - The sound device on SDL audio (sdl_audio.h): one output device whose
 //    callback mixes the software sound device's buffers.

@@ -25,10 +25,9 @@ target_include_directories(bounzer_replay PUBLIC src)
 target_compile_options(bounzer_replay PUBLIC ${web_compile_options})
 target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
-# With the GL device's plain-data pieces: states to shader keys, uniforms and
-# fixed stages, and the shader text in either dialect.
-file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-add_executable(bounzer_web ${web_sources} src/platform/gl_state_key.cpp src/platform/gl_shader_text.cpp)
+# With the GL device's core, which the desktop shares (src/gl).
+file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp src/gl/*.cpp)
+add_executable(bounzer_web ${web_sources})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
 target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
 target_link_libraries(bounzer_web PRIVATE bounzer_core)

@@ -1,11 +1,9 @@
-// The graphics device on WebGL2: the same fixed-function meaning as the
-// desktop's OpenGL device (render/graphics_device.h), worked out by the same
-// plain-data pieces (platform/gl_state_key) and drawn with the same generated
-// shaders in their ES dialect (platform/gl_shader_text), straight into the
-// page's 640x480 canvas. The page
-// scales the canvas to the window with CSS, keeping 4:3; the browser shows
-// each frame when the frame callback returns, so present() only finishes the
-// frame.
+// The graphics device on WebGL2: the desktop's GL core (gl/gl_core.h) in its
+// WebGL profile, drawing straight into the page's 640x480 canvas, so the
+// fixed-function meaning (render/graphics_device.h) and every GL call of a
+// draw are the desktop's. The page scales the canvas to the window with CSS,
+// keeping 4:3; the browser shows each frame when the frame callback returns,
+// so present() only finishes the frame.
 //
 // Threads: the browser's main thread only.
 #pragma once

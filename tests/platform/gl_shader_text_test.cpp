@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_shader_text.h"
+#include "gl/gl_shader_text.h"
+#include "gl_kind_context.h"
 
 namespace {
 
@@ -146,39 +147,16 @@ namespace {
 // test when there is no display or no such context.
 class ShaderCompileTest : public ::testing::TestWithParam<ShaderDialect> {
 protected:
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    GlKindContext gl;
 
     void SetUp() override
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "no display: " << SDL_GetError();
-        SDL_GL_ResetAttributes();
-        bool es = GetParam() == DialectEs;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        window = SDL_CreateWindow("Bounzer test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
-            GTEST_SKIP() << "no window: " << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        if (!context || SDL_GL_MakeCurrent(window, context) != 0)
-            GTEST_SKIP() << "no " << (es ? "ES 3.0" : "GL 3.3 core") << " context: " << SDL_GetError();
-        if (epoxy_is_desktop_gl() == es || epoxy_gl_version() < (es ? 30 : 33))
-            GTEST_SKIP() << "the context is not of the kind asked for";
+        const std::string missing = gl.open(GetParam() == DialectEs);
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
     }
 
-    void TearDown() override
-    {
-        if (context) {
-            SDL_GL_MakeCurrent(window, nullptr);
-            SDL_GL_DeleteContext(context);
-        }
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_GL_ResetAttributes();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    void TearDown() override { gl.close(); }
 
     // The shader, or 0 with the compiler's complaint in log.
     static GLuint compile(GLenum type, const std::string& text, std::string& log)

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gl_state_key.h"
+#include "gl/gl_state_key.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/gl_vertex_stream.h"
+#include "gl/gl_vertex_stream.h"
 
 #include <cstring>
 
@@ -30,8 +30,30 @@ void describeVertexArray(const GlVertexStream& stream, uint32_t layoutIndex)
 
 } // namespace
 
-void createVertexStream(GlVertexStream& stream)
+void packVertices(uint8_t* target, const void* vertices, uint32_t count, uint32_t stride, size_t size)
 {
+    auto* from = static_cast<const uint8_t*>(vertices);
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(target + i * size, from + size_t(i) * stride, size);
+}
+
+bool sendPackedVertices(GlVertexStream& stream, size_t offset, const void* vertices, uint32_t count, uint32_t stride,
+                        size_t size)
+{
+    const size_t bytes = size * count;
+    const void* source = vertices;
+    if (stride != size) {
+        stream.packed.resize(bytes);
+        packVertices(stream.packed.data(), vertices, count, stride, size);
+        source = stream.packed.data();
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), source);
+    return true;
+}
+
+void createVertexStream(GlVertexStream& stream, GlVertexWrite write)
+{
+    stream.write = write;
     stream.size = streamCapacity;
     stream.offset = 0;
     glGenBuffers(1, &stream.buffer);
@@ -70,19 +92,8 @@ bool streamVertices(GlVertexStream& stream, uint32_t layout, const void* vertice
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(stream.size), nullptr, GL_STREAM_DRAW);
         offset = 0;
     }
-    void* target = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes),
-                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!target)
+    if (!stream.write(stream, offset, vertices, count, stride, size))
         return false;
-    if (stride == size) {
-        std::memcpy(target, vertices, bytes);
-    } else {
-        auto* to = static_cast<uint8_t*>(target);
-        auto* from = static_cast<const uint8_t*>(vertices);
-        for (uint32_t i = 0; i < count; ++i)
-            std::memcpy(to + i * size, from + size_t(i) * stride, size);
-    }
-    glUnmapBuffer(GL_ARRAY_BUFFER);
     stream.offset = offset + bytes;
     first = GLint(offset / size);
     return true;

@@ -3,15 +3,18 @@
 // draws, when it first binds them after a change; and the sampler that
 // carries stage 0's addressing and filtering. Making and writing a texture
 // needs no context, so start-up never takes the context from the thread that
-// will draw; sending one and the sampler need it current.
+// will draw; sending one and the sampler need it current. How the texels are
+// sent is the profile's (GlProfile::opaqueTexels, alphaTexels,
+// reordersAlphaTexels).
 #pragma once
 
-#include <epoxy/gl.h>
+#include "gl/gl_api.h"
+#include "gl/gl_profile.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl_state_key.h"
+#include "gl/gl_state_key.h"
 
 struct GlTexture {
     GLuint name = 0; // 0 until first sent
@@ -38,8 +41,8 @@ bool textureAcceptable(int32_t width, int32_t height, TextureFormat format);
 GlTexture* newGlTexture(int32_t width, int32_t height, TextureFormat format);
 
 // Binds the texture to unit 0, first sending its texels when they are stale
-// (and making its GL name the first time).
-void bindGlTexture(GlTexture& texture);
+// (and making its GL name the first time) as profile says.
+void bindGlTexture(GlTexture& texture, const GlProfile& profile);
 
 // Frees the GL side of the texture; the record stays with its owner.
 void deleteGlTextureName(GlTexture& texture);

@@ -1,4 +1,4 @@
-#include "platform/gl_shader_text.h"
+#include "gl/gl_shader_text.h"
 
 namespace {
 

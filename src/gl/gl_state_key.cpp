@@ -1,4 +1,4 @@
-#include "platform/gl_state_key.h"
+#include "gl/gl_state_key.h"
 
 namespace {
 

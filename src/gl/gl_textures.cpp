@@ -1,17 +1,31 @@
-#include "platform/gl_textures.h"
+#include "gl/gl_textures.h"
 
 namespace {
 
-// The texture must be bound.
-void upload(const GlTexture& t, bool allocate)
+// Alpha 15, red 14-10, green 9-5, blue 4-0 becomes red 15-11, green 10-6,
+// blue 5-1, alpha 0.
+uint16_t toRgba5551(uint16_t argb1555)
 {
-    GLenum internal = t.format == TextureR5G6B5 ? GL_RGB8 : GL_RGBA8;
-    GLenum layout = t.format == TextureR5G6B5 ? GL_RGB : GL_BGRA;
-    GLenum type = t.format == TextureR5G6B5 ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_SHORT_1_5_5_5_REV;
+    return uint16_t(((argb1555 & 0x7FFF) << 1) | (argb1555 >> 15));
+}
+
+// The texture must be bound.
+void upload(const GlTexture& t, bool allocate, const GlProfile& profile)
+{
+    const bool opaque = t.format == TextureR5G6B5;
+    const GlTexelUpload& as = opaque ? profile.opaqueTexels : profile.alphaTexels;
+    const uint16_t* texels = t.texels.data();
+    std::vector<uint16_t> reordered;
+    if (!opaque && profile.reordersAlphaTexels) {
+        reordered.resize(t.texels.size());
+        for (size_t i = 0; i < t.texels.size(); ++i)
+            reordered[i] = toRgba5551(t.texels[i]);
+        texels = reordered.data();
+    }
     if (allocate)
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), t.width, t.height, 0, layout, type, t.texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(as.internalFormat), t.width, t.height, 0, as.layout, as.type, texels);
     else
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, layout, type, t.texels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width, t.height, as.layout, as.type, texels);
 }
 
 } // namespace
@@ -33,7 +47,7 @@ GlTexture* newGlTexture(int32_t width, int32_t height, TextureFormat format)
     return t;
 }
 
-void bindGlTexture(GlTexture& t)
+void bindGlTexture(GlTexture& t, const GlProfile& profile)
 {
     const bool fresh = t.name == 0;
     if (fresh)
@@ -42,7 +56,7 @@ void bindGlTexture(GlTexture& t)
     if (fresh)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (t.stale) {
-        upload(t, fresh);
+        upload(t, fresh, profile);
         t.stale = false;
     }
 }

@@ -1,8 +1,24 @@
-#include "platform/gl_shaders.h"
+#include "gl/gl_shaders.h"
 
-#include <string>
+#include <cstdio>
 
 namespace {
+
+// Whether the driver accepted a shader (compiled it) or a program (linked
+// it); where not, says why on standard error (the page's console) in the
+// driver's words, and deletes it.
+bool accepted(GLuint name, bool program)
+{
+    GLint ok = 0;
+    (program ? glGetProgramiv : glGetShaderiv)(name, program ? GL_LINK_STATUS : GL_COMPILE_STATUS, &ok);
+    if (ok)
+        return true;
+    char log[512] = {};
+    (program ? glGetProgramInfoLog : glGetShaderInfoLog)(name, sizeof log, nullptr, log);
+    std::fprintf(stderr, "bounzer: %s: %s\n", program ? "shaders did not link" : "a shader did not compile", log);
+    (program ? glDeleteProgram : glDeleteShader)(name);
+    return false;
+}
 
 GLuint compile(GLenum type, const std::string& source)
 {
@@ -10,17 +26,12 @@ GLuint compile(GLenum type, const std::string& source)
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return accepted(shader, false) ? shader : 0;
 }
 
-// Compiles both stages and links them; 0 on failure.
-GLuint link(const std::string& vertexText, const std::string& fragmentText)
+} // namespace
+
+GLuint linkShaderProgram(const std::string& vertexText, const std::string& fragmentText)
 {
     GLuint vertex = compile(GL_VERTEX_SHADER, vertexText);
     GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentText);
@@ -35,31 +46,13 @@ GLuint link(const std::string& vertexText, const std::string& fragmentText)
     glLinkProgram(name);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(name);
-        return 0;
-    }
-    return name;
+    return accepted(name, true) ? name : 0;
 }
 
-} // namespace
-
-GLuint buildPresentProgram()
-{
-    GLuint name = link(presentVertexShaderText(DialectDesktop), presentFragmentShaderText(DialectDesktop));
-    if (name) {
-        glUseProgram(name);
-        glUniform1i(glGetUniformLocation(name, presentPictureName), 0);
-    }
-    return name;
-}
-
-bool buildShaderProgram(const ShaderKey& key, ShaderProgram& program)
+bool buildShaderProgram(const ShaderKey& key, ShaderDialect dialect, ShaderProgram& program)
 {
     program = ShaderProgram{};
-    GLuint name = link(vertexShaderText(key, DialectDesktop), fragmentShaderText(key, DialectDesktop));
+    GLuint name = linkShaderProgram(vertexShaderText(key, dialect), fragmentShaderText(key, dialect));
     if (!name)
         return false;
     program.program = name;
@@ -77,8 +70,10 @@ ShaderProgram* useShaderProgram(ShaderCache& cache, const ShaderKey& key)
         return cache.current;
     auto found = cache.programs.find(bits);
     if (found == cache.programs.end()) {
+        if (cache.beforeBuild)
+            cache.beforeBuild();
         ShaderProgram built;
-        if (!buildShaderProgram(key, built))
+        if (!buildShaderProgram(key, cache.dialect, built))
             return nullptr;
         found = cache.programs.emplace(bits, built).first;
     }

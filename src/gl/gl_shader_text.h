@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gl_state_key.h"
+#include "gl/gl_state_key.h"
 
 enum ShaderDialect : uint32_t {
     DialectDesktop, // GLSL 3.30 core
