@@ -56,3 +56,9 @@ add_executable(bench_web_music ${CMAKE_SOURCE_DIR}/bench/web/music_speed.cpp)
 target_link_libraries(bench_web_music PRIVATE bounzer_core)
 target_link_options(bench_web_music PRIVATE -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)
 set_target_properties(bench_web_music PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The plain step for node, to compare its hashes with the desktop build's.
+add_executable(bounzer_steps_node ${CMAKE_SOURCE_DIR}/tools/steps/main.cpp)
+target_link_libraries(bounzer_steps_node PRIVATE bounzer_core)
+target_link_options(bounzer_steps_node PRIVATE -fwasm-exceptions -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(bounzer_steps_node PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -7,6 +7,7 @@
 
 #include "game/game.h"
 #include "game/random.h"
+#include "render/null_device.h"
 
 namespace {
 
@@ -15,26 +16,6 @@ bool finite(const Vector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Takes every call and draws nothing: the frames run as the game runs them.
-struct SilentDevice : GraphicsDevice {
-    void clear(uint32_t) override {}
-    bool beginScene() override { return true; }
-    void endScene() override {}
-    bool present() override { return true; }
-    void setTransform(TransformKind, const Matrix&) override {}
-    void setMaterial(const Material&) override {}
-    void setLight(uint32_t, const Light&) override {}
-    void lightEnable(uint32_t, bool) override {}
-    void setRenderState(RenderState, uint32_t) override {}
-    void setTextureStageState(TextureStageState, uint32_t) override {}
-    Texture* createTexture(int32_t, int32_t, TextureFormat) override { return nullptr; }
-    bool lockTexture(Texture*, LockedRect&) override { return false; }
-    void unlockTexture(Texture*) override {}
-    void setTexture(Texture*) override {}
-    void setVertexFormat(VertexFormat) override {}
-    void drawPrimitiveUp(PrimitiveType, uint32_t, const void*, uint32_t) override {}
-};
-
 TEST(LongPlay, AnHourOfComputerPlayStaysSane)
 {
     GameState& g = gameState;
@@ -42,7 +23,7 @@ TEST(LongPlay, AnHourOfComputerPlayStaysSane)
     resetRunControl();
     gameState.randomState = randomSeed;
     resetBallVelocity();
-    SilentDevice device;
+    NullDevice device;
     graphicsDevice = &device;
     uint32_t now = 0;
     const int8_t phases[] = {MenuIntro, MenuPlay, MenuMain, MenuOptions, MenuGoodbye};
