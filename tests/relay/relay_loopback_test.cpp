@@ -74,6 +74,12 @@ struct Site {
         return event ? event->joined : JoinedMessage{};
     }
 
+    std::string closeReason() const
+    {
+        const RelayEvent* event = first(RelayClosed);
+        return event ? event->closeReason : "(not closed)";
+    }
+
     // The close code the relay gave, once the connection is over.
     uint16_t awaitCloseCode()
     {
@@ -160,12 +166,12 @@ TEST_F(RelayFixture, AFourthSiteAndAMalformedCodeAreRefusedWithAReason)
     c.joined();
     Site fourth(url(roomPath(code)));
     EXPECT_EQ(fourth.awaitCloseCode(), CloseRoomFull);
-    EXPECT_EQ(fourth.first(RelayClosed)->closeReason, "room full");
+    EXPECT_EQ(fourth.closeReason(), "room full");
     EXPECT_EQ(fourth.first(RelayJoined), nullptr);
 
     Site malformed(url("/not-a-room"));
     EXPECT_EQ(malformed.awaitCloseCode(), CloseBadRoomCode);
-    EXPECT_EQ(malformed.first(RelayClosed)->closeReason, "malformed room code");
+    EXPECT_EQ(malformed.closeReason(), "malformed room code");
 }
 
 TEST_F(RelayFixture, OversizedMessagesAndFloodsCloseOnlyTheirSender)
@@ -194,7 +200,7 @@ TEST_F(RelayFixture, OversizedMessagesAndFloodsCloseOnlyTheirSender)
     for (int i = 0; i < 3000; ++i)
         ASSERT_TRUE(sendToRoom(flood.connection, payload, 1));
     EXPECT_EQ(flood.awaitCloseCode(), CloseBadMessage);
-    EXPECT_EQ(flood.first(RelayClosed)->closeReason, "too many messages");
+    EXPECT_EQ(flood.closeReason(), "too many messages");
 
     exchangeInOrder(c, 1, d, 2, 100);
     // The first room still works for the site that broke no rule.
