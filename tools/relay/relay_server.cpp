@@ -309,7 +309,8 @@ int runRelayServer(const RelayOptions& options)
     info.iface = options.bindAddress.empty() ? nullptr : options.bindAddress.c_str();
     info.protocols = protocols;
     info.mounts = options.webDirectory.empty() ? nullptr : &mount;
-    info.options = LWS_SERVER_OPTION_HTTP_HEADERS_SECURITY_BEST_PRACTICES_ENFORCE;
+    // No security-header preset: its content policy forbids the page's inline script and compiling
+    // WebAssembly.
     info.fd_limit_per_thread = static_cast<unsigned int>(options.maxConnections) + 64;
     state.context = lws_create_context(&info);
     if (!state.context) {
