@@ -9,7 +9,7 @@ TEST(RelayOptions, CommandLinesAndWhatTheyMean)
     RelayOptions options;
     std::string error;
     ASSERT_TRUE(parseRelayOptions({"--port", "0", "--bind", "127.0.0.1", "--web", "build-web", "--delay", "40",
-                                   "--jitter", "10", "--max-connections", "9"},
+                                   "--jitter", "10", "--max-connections", "9", "--stats"},
                                   options, error))
         << error;
     EXPECT_EQ(options.port, 0);
@@ -18,12 +18,14 @@ TEST(RelayOptions, CommandLinesAndWhatTheyMean)
     EXPECT_EQ(options.delayMs, 40);
     EXPECT_EQ(options.jitterMs, 10);
     EXPECT_EQ(options.maxConnections, 9);
+    EXPECT_TRUE(options.printStats);
 
     RelayOptions defaults;
     ASSERT_TRUE(parseRelayOptions({}, defaults, error));
     EXPECT_EQ(defaults.port, 8080);
     EXPECT_TRUE(defaults.webDirectory.empty());
     EXPECT_EQ(defaults.delayMs, 0);
+    EXPECT_FALSE(defaults.printStats);
 }
 
 TEST(RelayOptions, WrongCommandLinesSayWhy)

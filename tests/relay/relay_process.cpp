@@ -110,8 +110,14 @@ int stopRelay(RelayProcess& relay, int limitMs)
         waitpid(relay.pid, &status, 0);
     }
     relay.pid = -1;
-    if (relay.output >= 0)
+    relay.finalOutput.clear();
+    if (relay.output >= 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(relay.output, buffer, sizeof buffer)) > 0)
+            relay.finalOutput.append(buffer, static_cast<size_t>(got));
         close(relay.output);
+    }
     relay.output = -1;
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

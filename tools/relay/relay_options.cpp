@@ -24,6 +24,10 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
             options.showVersion = true;
             continue;
         }
+        if (name == "--stats") {
+            options.printStats = true;
+            continue;
+        }
         if (name == "--help" || name == "-h") {
             options.showHelp = true;
             continue;
@@ -67,7 +71,7 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
 const char* relayUsage()
 {
     return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
-           "                     [--max-connections N] [--version] [--help]\n"
+           "                     [--max-connections N] [--stats] [--version] [--help]\n"
            "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
            "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
            "  ws://HOST:P/CODE   joins the room CODE\n"
@@ -76,5 +80,6 @@ const char* relayUsage()
            "  --web DIR          also serve the files of DIR over HTTP on the same port (the browser build)\n"
            "  --delay MS         hold every message MS milliseconds before passing it on (testing)\n"
            "  --jitter MS        plus a uniform 0..MS milliseconds, keeping each site's order (testing)\n"
-           "  --max-connections N  at most N WebSocket connections at once (default 4096)\n";
+           "  --max-connections N  at most N WebSocket connections at once (default 4096)\n"
+           "  --stats            on the way out, print how long messages waited in the relay\n";
 }

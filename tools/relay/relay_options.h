@@ -10,6 +10,7 @@ struct RelayOptions {
     int delayMs = 0;
     int jitterMs = 0;
     int maxConnections = 4096;
+    bool printStats = false; // how long messages waited in the relay, printed on the way out
     bool showVersion = false;
     bool showHelp = false;
 };

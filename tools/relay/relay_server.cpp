@@ -28,12 +28,19 @@ constexpr size_t maxOutboxMessages = 512;
 // connection, and the site would lose the close frame and its reason.
 constexpr int64_t closeQuietUs = 100'000;
 constexpr int64_t closeGraceUs = 2'000'000;
+// Messages written to one socket in one writable call at most, so that one busy site cannot hold up the rest.
+constexpr int maxWritesPerCall = 16;
 // How long shutdown waits for the close frames to leave.
 constexpr int64_t shutdownDrainUs = 1'000'000;
 
+struct PendingMessage {
+    std::vector<uint8_t> bytes;
+    int64_t readyUs = 0; // when the relay had it to send: received, or released by the delay
+};
+
 struct Outbox {
     lws* wsi = nullptr;
-    std::deque<std::vector<uint8_t>> pending;
+    std::deque<PendingMessage> pending;
     bool closing = false;
     bool readyToClose = false; // the site's input has gone quiet, or it had its time
     int64_t closeByUs = 0;
@@ -56,7 +63,11 @@ struct ServerState {
     RelayActions actions;
     std::vector<Delivery> due;
     std::vector<uint8_t> writeBuffer;
+    std::vector<uint64_t> waits; // messages written, by the 0.1 ms they waited in the relay (--stats)
 };
+
+constexpr int64_t waitBucketUs = 100;
+constexpr size_t waitBuckets = 10'000; // up to a second; longer waits land in the last
 
 ServerState* server = nullptr;
 volatile std::sig_atomic_t stopRequested = 0;
@@ -88,7 +99,7 @@ void deliver(Delivery& delivery, int64_t now)
     if (found == server->outboxes.end() || found->second.closing)
         return;
     Outbox& outbox = found->second;
-    outbox.pending.push_back(std::move(delivery.bytes));
+    outbox.pending.push_back({std::move(delivery.bytes), now});
     lws_callback_on_writable(outbox.wsi);
     if (outbox.pending.size() > maxOutboxMessages) {
         closeSite(server->relay, delivery.to, CloseBadMessage, "reads too slowly", now, server->actions);
@@ -174,15 +185,24 @@ int writeNext(lws* wsi, Outbox& outbox)
                          reinterpret_cast<unsigned char*>(outbox.closeReason.data()), outbox.closeReason.size());
         return -1;
     }
-    if (outbox.pending.empty())
-        return 0;
-    const std::vector<uint8_t>& message = outbox.pending.front();
-    std::vector<uint8_t>& buffer = server->writeBuffer;
-    buffer.resize(LWS_PRE + message.size());
-    std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
-    if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) < static_cast<int>(message.size()))
-        return -1;
-    outbox.pending.pop_front();
+    // Several messages a call, as long as the socket takes each whole: one a call would leave a busy site's
+    // messages waiting a round of the service loop each.
+    for (int written = 0; written < maxWritesPerCall && !outbox.pending.empty(); ++written) {
+        const std::vector<uint8_t>& message = outbox.pending.front().bytes;
+        std::vector<uint8_t>& buffer = server->writeBuffer;
+        buffer.resize(LWS_PRE + message.size());
+        std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
+        if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
+            static_cast<int>(message.size()))
+            return -1;
+        if (!server->waits.empty()) {
+            int64_t waited = (nowUs() - outbox.pending.front().readyUs) / waitBucketUs;
+            ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
+        }
+        outbox.pending.pop_front();
+        if (lws_partial_buffered(wsi))
+            break;
+    }
     if (!outbox.pending.empty())
         lws_callback_on_writable(wsi);
     return 0;
@@ -275,6 +295,35 @@ void onShutdownTick(lws_sorted_usec_list_t* sul)
     lws_sul_schedule(server->context, 0, sul, onShutdownTick, 50'000);
 }
 
+// One line: how many messages were written and how long they waited between the relay having them and
+// handing them to the socket.
+void printWaits(const std::vector<uint64_t>& waits)
+{
+    uint64_t total = 0;
+    for (uint64_t count : waits)
+        total += count;
+    if (total == 0) {
+        std::printf("bounzer-relay: no messages written\n");
+        return;
+    }
+    auto percentile = [&](double fraction) {
+        uint64_t seen = 0;
+        for (size_t i = 0; i < waits.size(); ++i) {
+            seen += waits[i];
+            if (static_cast<double>(seen) >= fraction * static_cast<double>(total))
+                return static_cast<double>((i + 1) * waitBucketUs) / 1000.0;
+        }
+        return static_cast<double>(waits.size() * waitBucketUs) / 1000.0;
+    };
+    uint64_t overFrame = 0;
+    for (size_t i = 16'700 / waitBucketUs; i < waits.size(); ++i)
+        overFrame += waits[i];
+    std::printf("bounzer-relay: %llu messages written; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
+                "(99.9%%), %.1f ms (all); %llu over 16.7 ms\n",
+                static_cast<unsigned long long>(total), percentile(0.5), percentile(0.99), percentile(0.999),
+                percentile(1.0), static_cast<unsigned long long>(overFrame));
+}
+
 } // namespace
 
 int runRelayServer(const RelayOptions& options)
@@ -289,6 +338,8 @@ int runRelayServer(const RelayOptions& options)
     state.relay.limits.delayUs = int64_t{options.delayMs} * 1000;
     state.relay.limits.jitterUs = int64_t{options.jitterMs} * 1000;
     state.relay.random = randomBits;
+    if (options.printStats)
+        state.waits.assign(waitBuckets, 0);
 
     const lws_protocols protocols[] = {
         {"bounzer-relay", relayCallback, sizeof(SessionData), maxSendBytes, 0, nullptr, 0},
@@ -335,6 +386,8 @@ int runRelayServer(const RelayOptions& options)
     }
     lws_context_destroy(state.context);
     server = nullptr;
+    if (options.printStats)
+        printWaits(state.waits);
     std::printf("bounzer-relay: stopped\n");
     return 0;
 }
