@@ -248,10 +248,16 @@ bool runStep(int rooms, int seconds)
         size_t overFrame = static_cast<size_t>(std::count_if(trips.begin(), trips.end(), [](int64_t t) {
             return t > frameUs;
         }));
-        std::printf("%6d rooms %6d sites: %8.0f messages/s delivered, relay %5.1f %% of a core; trip median %.2f ms, "
-                    "99%% %.2f ms, 99.9%% %.2f ms, over a frame %.3f %%\n",
-                    rooms, 3 * rooms, rate, cpu, percentileMs(trips, 0.5), percentileMs(trips, 0.99),
-                    percentileMs(trips, 0.999),
+        // What a delivered message costs the relay (its receipt shared among the two it makes), and so how
+        // many rooms a whole core would carry: a figure that holds even when other programs take the
+        // processor and the relay falls behind.
+        double costUs = rate > 0 ? cpu / 100 * 1e6 / rate : 0;
+        double roomsPerCore = costUs > 0 ? 1e6 / (costUs * 360) : 0;
+        std::printf("%6d rooms %6d sites: %8.0f of %6d messages/s delivered, relay %5.1f %% of a core "
+                    "(%.2f us a message: %4.0f rooms a core); trip median %.2f ms, 99%% %.2f ms, 99.9%% %.2f ms, "
+                    "over a frame %.3f %%\n",
+                    rooms, 3 * rooms, rate, 360 * rooms, cpu, costUs, roomsPerCore, percentileMs(trips, 0.5),
+                    percentileMs(trips, 0.99), percentileMs(trips, 0.999),
                     trips.empty() ? 0.0 : 100.0 * static_cast<double>(overFrame) / static_cast<double>(trips.size()));
     } else {
         std::printf("%6d rooms: only %d of %d sites joined (%d failures)\n", rooms, bench.joinedCount, 3 * rooms,
