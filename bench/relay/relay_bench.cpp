@@ -28,8 +28,7 @@ constexpr int maxHandshakes = 64; // connections opening at once
 
 int64_t nowUs()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -245,9 +244,8 @@ bool runStep(int rooms, int seconds)
         double rate = static_cast<double>(bench.received - receivedBefore) / elapsed;
         bench.sending = false;
         std::vector<int64_t>& trips = bench.trips;
-        size_t overFrame = static_cast<size_t>(std::count_if(trips.begin(), trips.end(), [](int64_t t) {
-            return t > frameUs;
-        }));
+        size_t overFrame =
+            static_cast<size_t>(std::count_if(trips.begin(), trips.end(), [](int64_t t) { return t > frameUs; }));
         // What a delivered message costs the relay (its receipt shared among the two it makes), and so how
         // many rooms a whole core would carry: a figure that holds even when other programs take the
         // processor and the relay falls behind.

@@ -175,8 +175,7 @@ RelayConnection* openRelayConnection(const std::string& url)
     const char* address = nullptr;
     const char* path = nullptr;
     int port = 80;
-    if (lws_parse_uri(text.data(), &scheme, &address, &port, &path) || std::strcmp(scheme, "ws") != 0 ||
-        !*address)
+    if (lws_parse_uri(text.data(), &scheme, &address, &port, &path) || std::strcmp(scheme, "ws") != 0 || !*address)
         return nullptr;
     std::string fullPath = std::string("/") + path;
     std::string host = address;

@@ -42,14 +42,14 @@ constexpr size_t maxPayloadBytes = maxSendBytes - sendHeaderBytes;
 
 // WebSocket close codes the relay closes a site with; the close frame's reason says more in words.
 enum RelayCloseCode : uint16_t {
-    CloseGoingAway = 1001,      // the relay is shutting down
-    CloseBadMessage = 1008,     // not a Send envelope, a flood of messages, or a site that reads too slowly
-    CloseTooBig = 1009,         // a message over maxSendBytes
-    CloseRelayFull = 1013,      // the relay holds its most connections; try again later (or another relay)
-    CloseRoomFull = 4001,       // the room already holds maxSitesPerRoom sites
-    CloseBadRoomCode = 4002,    // the path is neither "/", "/new" nor "/" and a room code
-    CloseNoSuchRoom = 4003,     // a well-formed code that names no open room
-    CloseRoomExhausted = 4004,  // the room has handed out every site id
+    CloseGoingAway = 1001,     // the relay is shutting down
+    CloseBadMessage = 1008,    // not a Send envelope, a flood of messages, or a site that reads too slowly
+    CloseTooBig = 1009,        // a message over maxSendBytes
+    CloseRelayFull = 1013,     // the relay holds its most connections; try again later (or another relay)
+    CloseRoomFull = 4001,      // the room already holds maxSitesPerRoom sites
+    CloseBadRoomCode = 4002,   // the path is neither "/", "/new" nor "/" and a room code
+    CloseNoSuchRoom = 4003,    // a well-formed code that names no open room
+    CloseRoomExhausted = 4004, // the room has handed out every site id
 };
 
 struct JoinedMessage {

@@ -11,8 +11,9 @@ TEST(RelayEnvelope, JoinedIsLaidOutByteByByte)
 {
     Bytes out;
     encodeJoined({"0123456789", 0x0203, {0x0102, 0x0203}}, out);
-    Bytes expected = {0x01, relayProtocolVersion, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
-                      0x03, 0x02, 2, 0x02, 0x01, 0x03, 0x02};
+    Bytes expected = {
+        0x01, relayProtocolVersion, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 0x03, 0x02, 2, 0x02, 0x01, 0x03,
+        0x02};
     EXPECT_EQ(out, expected);
     JoinedMessage back;
     ASSERT_TRUE(decodeJoined(out.data(), out.size(), back));

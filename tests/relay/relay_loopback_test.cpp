@@ -37,7 +37,8 @@ struct Site {
     ~Site() { closeRelay(connection); }
 
     // Services the connection until done() holds or the limit passes; returns done().
-    template <typename Done> bool awaitUntil(Done done)
+    template <typename Done>
+    bool awaitUntil(Done done)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (!done() && std::chrono::steady_clock::now() < deadline && relayConnectionOpen(connection))

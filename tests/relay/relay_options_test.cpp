@@ -31,8 +31,8 @@ TEST(RelayOptions, CommandLinesAndWhatTheyMean)
 TEST(RelayOptions, WrongCommandLinesSayWhy)
 {
     const std::vector<std::vector<std::string>> wrong = {
-        {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"}, {"--delay", "ten"},
-        {"--web"},  {"--bind", ""},      {"--frobnicate"},  {"--max-connections", "0"},
+        {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},          {"--delay", "ten"},
+        {"--web"},  {"--bind", ""},      {"--frobnicate"}, {"--max-connections", "0"},
     };
     for (const auto& arguments : wrong) {
         RelayOptions options;

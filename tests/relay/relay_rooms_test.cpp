@@ -128,10 +128,14 @@ TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
     Rooms rooms;
     rooms.join("/");
     const Case cases[] = {
-        {"", CloseBadRoomCode},           {"/x", CloseBadRoomCode},
-        {"/ABCDEFGHJKM", CloseBadRoomCode}, {"/ABCDEFGHJ/", CloseBadRoomCode},
-        {"//", CloseBadRoomCode},         {"/ABCDEFGHJU", CloseBadRoomCode},
-        {"/ZZZZZZZZZZ", CloseNoSuchRoom}, {"/0000000000", CloseNoSuchRoom},
+        {"", CloseBadRoomCode},
+        {"/x", CloseBadRoomCode},
+        {"/ABCDEFGHJKM", CloseBadRoomCode},
+        {"/ABCDEFGHJ/", CloseBadRoomCode},
+        {"//", CloseBadRoomCode},
+        {"/ABCDEFGHJU", CloseBadRoomCode},
+        {"/ZZZZZZZZZZ", CloseNoSuchRoom},
+        {"/0000000000", CloseNoSuchRoom},
     };
     for (const Case& c : cases) {
         ConnectionId id = rooms.join(c.path);

@@ -26,8 +26,8 @@ TEST(RoomCode, ReadingForgivesCaseAndLookAlikes)
     };
     const Case cases[] = {
         {"ABCDEFGHJK", "ABCDEFGHJK"}, {"abcdefghjk", "ABCDEFGHJK"}, {"0000000000", "0000000000"},
-        {"OoIiLl0000", "0011110000"}, {"ABCDEFGHJ", nullptr},        {"ABCDEFGHJKM", nullptr},
-        {"ABCDEFGHJU", nullptr},      {"ABCDE-GHJK", nullptr},       {"", nullptr},
+        {"OoIiLl0000", "0011110000"}, {"ABCDEFGHJ", nullptr},       {"ABCDEFGHJKM", nullptr},
+        {"ABCDEFGHJU", nullptr},      {"ABCDE-GHJK", nullptr},      {"", nullptr},
         {"ABCDEFGH%4", nullptr},
     };
     for (const Case& c : cases) {

@@ -5,7 +5,7 @@
 
 struct RelayOptions {
     int port = 8080;
-    std::string bindAddress; // empty: every interface
+    std::string bindAddress;  // empty: every interface
     std::string webDirectory; // empty: no pages, only rooms
     int delayMs = 0;
     int jitterMs = 0;

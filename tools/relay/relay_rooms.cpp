@@ -173,8 +173,7 @@ void disconnectSite(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& 
     leaveRoom(relay, id, nowUs, actions);
 }
 
-void closeSite(Relay& relay, ConnectionId id, uint16_t code, std::string reason, int64_t nowUs,
-               RelayActions& actions)
+void closeSite(Relay& relay, ConnectionId id, uint16_t code, std::string reason, int64_t nowUs, RelayActions& actions)
 {
     if (!relay.connections.contains(id))
         return;

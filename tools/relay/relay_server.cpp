@@ -74,8 +74,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 int64_t nowUs()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -115,8 +114,7 @@ void scheduleRelease()
     if (next < 0 || next == server->timerAtUs)
         return;
     server->timerAtUs = next;
-    lws_sul_schedule(server->context, 0, &server->releaseTimer, releaseDue,
-                     std::max<int64_t>(next - nowUs(), 1));
+    lws_sul_schedule(server->context, 0, &server->releaseTimer, releaseDue, std::max<int64_t>(next - nowUs(), 1));
 }
 
 void releaseDue(lws_sorted_usec_list_t*)
@@ -270,7 +268,7 @@ void onStopSignal(int)
 
 void installStopSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
