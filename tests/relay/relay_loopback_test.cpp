@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -272,6 +273,38 @@ TEST_F(RelayFixture, OnePortServesThePageAndTheRooms)
     b.joined();
     exchangeInOrder(a, 1, b, 2, 10);
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+// The program's own answer to a command line: its exit status and what it printed.
+int runProgram(const std::string& arguments, std::string& output)
+{
+    std::string command = std::string(BOUNZER_RELAY_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RelayProgram, AnswersItsCommandLineWithoutListening)
+{
+    std::string output;
+    EXPECT_EQ(runProgram("--version", output), 0);
+    EXPECT_NE(output.find("relay protocol 1"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(runProgram("--help", output), 0);
+    EXPECT_NE(output.find("--delay MS"), std::string::npos) << output;
+    output.clear();
+    EXPECT_EQ(runProgram("--port 70000", output), 2);
+    EXPECT_NE(output.find("--port needs a whole number"), std::string::npos) << output;
 }
 
 } // namespace
