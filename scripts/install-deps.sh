@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xfonts-base xdotool imagemagick x11-utils sox
-          python3 python3-numpy valgrind libxmp-dev evilwm)
+          python3 python3-numpy valgrind libxmp-dev evilwm libwebsockets-dev)
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten chromium chromium-driver fonts-dejavu-core)
 fi

@@ -19,6 +19,7 @@ declare -A allowed=(
   [data]=""
   [platform]="shell render audio data"
   [web]="shell game replay render audio music data platform"
+  [net]=""
 )
 bad=0
 for dir in "$src"/*/; do

@@ -1,0 +1,260 @@
+#include "net/relay_client.h"
+
+#include <libwebsockets.h>
+
+#include <cstring>
+#include <deque>
+
+struct RelayConnection {
+    lws_sorted_usec_list_t wakeTimer{}; // ends a pollRelay that waits for nothing
+    lws_context* context = nullptr;
+    lws* wsi = nullptr;
+    bool established = false;
+    bool closedReported = false; // RelayClosed queued
+    bool closedHandedOver = false;
+    bool closing = false;
+    bool woken = false;
+    std::deque<std::vector<uint8_t>> outgoing;
+    std::vector<uint8_t> incoming; // fragments of the message being received
+    std::deque<RelayEvent> events;
+    uint16_t closeCode = 0;
+    std::string closeReason;
+    std::vector<uint8_t> writeBuffer;
+};
+
+namespace {
+
+RelayConnection* connectionOf(lws* wsi)
+{
+    return static_cast<RelayConnection*>(lws_context_user(lws_get_context(wsi)));
+}
+
+void reportClosed(RelayConnection* connection, std::string why)
+{
+    if (connection->closedReported)
+        return;
+    connection->closedReported = true;
+    connection->wsi = nullptr;
+    RelayEvent event;
+    event.kind = RelayClosed;
+    event.closeCode = connection->closeCode;
+    event.closeReason = connection->closeCode ? connection->closeReason : std::move(why);
+    connection->events.push_back(std::move(event));
+}
+
+// A message the relay sent; anything that is not an envelope it would send ends the connection.
+bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
+{
+    RelayEvent event;
+    FromMessage from;
+    if (size > 0 && bytes[0] == EnvelopeJoined && decodeJoined(bytes, size, event.joined)) {
+        event.kind = RelayJoined;
+    } else if (decodePeerSite(bytes, size, EnvelopePeerJoined, event.site)) {
+        event.kind = RelayPeerJoined;
+    } else if (decodePeerSite(bytes, size, EnvelopePeerLeft, event.site)) {
+        event.kind = RelayPeerLeft;
+    } else if (decodeFrom(bytes, size, from)) {
+        event.kind = RelayFrom;
+        event.site = from.sender;
+        event.payload.assign(from.payload, from.payload + from.payloadSize);
+    } else {
+        return false;
+    }
+    connection->events.push_back(std::move(event));
+    return true;
+}
+
+int writeNext(lws* wsi, RelayConnection* connection)
+{
+    if (connection->closing) {
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        return -1;
+    }
+    if (connection->outgoing.empty())
+        return 0;
+    const std::vector<uint8_t>& message = connection->outgoing.front();
+    connection->writeBuffer.resize(LWS_PRE + message.size());
+    std::memcpy(connection->writeBuffer.data() + LWS_PRE, message.data(), message.size());
+    if (lws_write(wsi, connection->writeBuffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
+        static_cast<int>(message.size()))
+        return -1;
+    connection->outgoing.pop_front();
+    if (!connection->outgoing.empty())
+        lws_callback_on_writable(wsi);
+    return 0;
+}
+
+int clientCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    RelayConnection* connection = wsi ? connectionOf(wsi) : nullptr;
+    switch (reason) {
+    case LWS_CALLBACK_CLIENT_ESTABLISHED:
+        connection->established = true;
+        if (!connection->outgoing.empty() || connection->closing)
+            lws_callback_on_writable(wsi);
+        return 0;
+    case LWS_CALLBACK_CLIENT_RECEIVE: {
+        const auto* bytes = static_cast<const uint8_t*>(in);
+        bool final = lws_is_final_fragment(wsi) != 0;
+        if (!final || !connection->incoming.empty()) {
+            connection->incoming.insert(connection->incoming.end(), bytes, bytes + len);
+            if (connection->incoming.size() > 4 * maxSendBytes)
+                return -1;
+            if (!final)
+                return 0;
+            bytes = connection->incoming.data();
+            len = connection->incoming.size();
+        }
+        bool taken = takeMessage(connection, bytes, len);
+        connection->incoming.clear();
+        return taken ? 0 : -1;
+    }
+    case LWS_CALLBACK_CLIENT_WRITEABLE:
+        return writeNext(wsi, connection);
+    case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        if (len >= 2) {
+            const auto* bytes = static_cast<const uint8_t*>(in);
+            connection->closeCode = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+            connection->closeReason.assign(reinterpret_cast<const char*>(bytes + 2), len - 2);
+        }
+        return 0;
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+        reportClosed(connection, in ? std::string(static_cast<const char*>(in)) : "cannot connect");
+        return 0;
+    case LWS_CALLBACK_CLIENT_CLOSED:
+        reportClosed(connection, "connection closed");
+        return 0;
+    default:
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
+    }
+}
+
+const lws_protocols clientProtocols[] = {
+    {"bounzer-relay", clientCallback, 0, 4 * maxSendBytes, 0, nullptr, 0},
+    {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+};
+
+void onWake(lws_sorted_usec_list_t* sul)
+{
+    RelayConnection* connection = lws_container_of(sul, RelayConnection, wakeTimer);
+    connection->woken = true;
+    // A timer can come due at the start of a service call, before its wait is chosen from the timers
+    // still pending; without this, that wait would be lws's idle default (30 s), not the caller's limit.
+    lws_cancel_service(connection->context);
+}
+
+// Services until an event is queued or timeoutMs has passed.
+void serviceFor(RelayConnection* connection, int timeoutMs)
+{
+    connection->woken = false;
+    lws_sul_schedule(connection->context, 0, &connection->wakeTimer, onWake,
+                     int64_t{timeoutMs > 0 ? timeoutMs : 0} * 1000 + 1);
+    while (connection->events.empty() && !connection->woken)
+        if (lws_service(connection->context, 0) < 0)
+            break;
+    lws_sul_cancel(&connection->wakeTimer);
+}
+
+bool queueBytes(RelayConnection* connection, std::vector<uint8_t> bytes)
+{
+    if (!connection || connection->closedReported || connection->closing)
+        return false;
+    connection->outgoing.push_back(std::move(bytes));
+    if (connection->established && connection->wsi)
+        lws_callback_on_writable(connection->wsi);
+    return true;
+}
+
+} // namespace
+
+RelayConnection* openRelayConnection(const std::string& url)
+{
+    std::vector<char> text(url.begin(), url.end());
+    text.push_back('\0');
+    const char* scheme = nullptr;
+    const char* address = nullptr;
+    const char* path = nullptr;
+    int port = 80;
+    if (lws_parse_uri(text.data(), &scheme, &address, &port, &path) || std::strcmp(scheme, "ws") != 0 || !*address)
+        return nullptr;
+    std::string fullPath = std::string("/") + path;
+    std::string host = address;
+
+    lws_set_log_level(LLL_ERR, nullptr);
+    auto* connection = new RelayConnection;
+    lws_context_creation_info info{};
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = clientProtocols;
+    info.user = connection;
+    info.fd_limit_per_thread = 8;
+    connection->context = lws_create_context(&info);
+    if (!connection->context) {
+        delete connection;
+        return nullptr;
+    }
+    lws_client_connect_info connect{};
+    connect.context = connection->context;
+    connect.address = host.c_str();
+    connect.port = port;
+    connect.path = fullPath.c_str();
+    connect.host = host.c_str();
+    connect.origin = host.c_str();
+    connect.protocol = clientProtocols[0].name;
+    connect.pwsi = &connection->wsi;
+    if (!lws_client_connect_via_info(&connect))
+        reportClosed(connection, "cannot connect");
+    return connection;
+}
+
+bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
+{
+    std::vector<uint8_t> bytes;
+    if (!encodeSend(target, payload, size, bytes))
+        return false;
+    return queueBytes(connection, std::move(bytes));
+}
+
+bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
+{
+    return queueBytes(connection, std::move(bytes));
+}
+
+int pollRelay(RelayConnection* connection, int timeoutMs, const std::function<void(const RelayEvent&)>& onEvent)
+{
+    if (!connection)
+        return 0;
+    if (connection->events.empty() && !connection->closedHandedOver)
+        serviceFor(connection, timeoutMs);
+    int handed = 0;
+    while (!connection->events.empty()) {
+        RelayEvent event = std::move(connection->events.front());
+        connection->events.pop_front();
+        if (event.kind == RelayClosed)
+            connection->closedHandedOver = true;
+        onEvent(event);
+        ++handed;
+    }
+    return handed;
+}
+
+bool relayConnectionOpen(const RelayConnection* connection)
+{
+    return connection && !connection->closedHandedOver;
+}
+
+void closeRelay(RelayConnection* connection)
+{
+    if (!connection)
+        return;
+    if (connection->wsi && !connection->closedReported) {
+        connection->closing = true;
+        if (connection->established)
+            lws_callback_on_writable(connection->wsi);
+        for (int waited = 0; waited < 1000 && !connection->closedReported; waited += 50) {
+            connection->events.clear(); // nobody reads them any more
+            serviceFor(connection, 50);
+        }
+    }
+    lws_context_destroy(connection->context);
+    delete connection;
+}

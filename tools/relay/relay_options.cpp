@@ -1,0 +1,85 @@
+#include "relay_options.h"
+
+#include <charconv>
+
+namespace {
+
+bool readNumber(const std::string& text, int low, int high, int& value)
+{
+    int parsed = 0;
+    auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (status != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--version") {
+            options.showVersion = true;
+            continue;
+        }
+        if (name == "--stats") {
+            options.printStats = true;
+            continue;
+        }
+        if (name == "--help" || name == "-h") {
+            options.showHelp = true;
+            continue;
+        }
+        struct Numeric {
+            const char* name;
+            int* value;
+            int low, high;
+        };
+        const Numeric numbers[] = {{"--port", &options.port, 0, 65535},
+                                   {"--delay", &options.delayMs, 0, 10000},
+                                   {"--jitter", &options.jitterMs, 0, 10000},
+                                   {"--max-connections", &options.maxConnections, 1, 1000000}};
+        bool known = false;
+        for (const Numeric& number : numbers) {
+            if (name != number.name)
+                continue;
+            known = true;
+            if (i + 1 >= arguments.size() || !readNumber(arguments[++i], number.low, number.high, *number.value)) {
+                error = name + " needs a whole number from " + std::to_string(number.low) + " to " +
+                        std::to_string(number.high);
+                return false;
+            }
+        }
+        if (known)
+            continue;
+        if (name == "--web" || name == "--bind") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                error = name + (name == "--web" ? " needs a folder" : " needs an address");
+                return false;
+            }
+            (name == "--web" ? options.webDirectory : options.bindAddress) = arguments[++i];
+            continue;
+        }
+        error = "unknown option " + name + " (see --help)";
+        return false;
+    }
+    return true;
+}
+
+const char* relayUsage()
+{
+    return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
+           "                     [--max-connections N] [--stats] [--version] [--help]\n"
+           "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
+           "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
+           "  ws://HOST:P/CODE   joins the room CODE\n"
+           "  --port P           port to listen on, 0 picks a free one (default 8080); the port is printed\n"
+           "  --bind ADDRESS     listen on this address only (default: every interface)\n"
+           "  --web DIR          also serve the files of DIR over HTTP on the same port (the browser build)\n"
+           "  --delay MS         hold every message MS milliseconds before passing it on (testing)\n"
+           "  --jitter MS        plus a uniform 0..MS milliseconds, keeping each site's order (testing)\n"
+           "  --max-connections N  at most N WebSocket connections at once (default 4096)\n"
+           "  --stats            on the way out, print how long messages waited in the relay\n";
+}

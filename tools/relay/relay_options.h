@@ -1,0 +1,21 @@
+#pragma once
+// bounzer-relay's command line, read without side effects so that tests can state it as a table.
+#include <string>
+#include <vector>
+
+struct RelayOptions {
+    int port = 8080;
+    std::string bindAddress;  // empty: every interface
+    std::string webDirectory; // empty: no pages, only rooms
+    int delayMs = 0;
+    int jitterMs = 0;
+    int maxConnections = 4096;
+    bool printStats = false; // how long messages waited in the relay, printed on the way out
+    bool showVersion = false;
+    bool showHelp = false;
+};
+
+// Fills options from argv-style arguments (without the program name); false with a one-line error.
+bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& options, std::string& error);
+
+const char* relayUsage();

@@ -1,0 +1,391 @@
+// The WebSocket side of the relay: one libwebsockets context, one service thread. Socket callbacks become
+// calls into relay_rooms; its deliveries go to per-connection outboxes (or the delay queue first) and are
+// written when the socket can take them, its closures become close frames with a code and a reason.
+#include "relay_server.h"
+
+#include <libwebsockets.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <sys/random.h>
+
+#include "delay_queue.h"
+#include "relay_rooms.h"
+
+namespace {
+
+// A site whose socket takes less than this backlog of messages is not reading: it is closed rather than
+// let the relay's memory grow for it (four seconds of a room's traffic at 60 messages a second each).
+constexpr size_t maxOutboxMessages = 512;
+// A site being closed is closed once its input has been quiet this long, or at the latest after
+// closeGraceUs: closing a socket while a site's messages still arrive (a flood) makes the kernel reset the
+// connection, and the site would lose the close frame and its reason.
+constexpr int64_t closeQuietUs = 100'000;
+constexpr int64_t closeGraceUs = 2'000'000;
+// Messages written to one socket in one writable call at most, so that one busy site cannot hold up the rest.
+constexpr int maxWritesPerCall = 16;
+// How long shutdown waits for the close frames to leave.
+constexpr int64_t shutdownDrainUs = 1'000'000;
+
+struct PendingMessage {
+    std::vector<uint8_t> bytes;
+    int64_t readyUs = 0; // when the relay had it to send: received, or released by the delay
+};
+
+struct Outbox {
+    lws* wsi = nullptr;
+    std::deque<PendingMessage> pending;
+    bool closing = false;
+    bool readyToClose = false; // the site's input has gone quiet, or it had its time
+    int64_t closeByUs = 0;
+    uint16_t closeCode = 0;
+    std::string closeReason;
+};
+
+// What lws keeps for each connection (zero-filled memory; plain data only).
+struct SessionData {
+    ConnectionId id;
+};
+
+struct ServerState {
+    Relay relay;
+    DelayQueue delayed;
+    std::unordered_map<ConnectionId, Outbox> outboxes;
+    lws_context* context = nullptr;
+    lws_sorted_usec_list_t releaseTimer{};
+    int64_t timerAtUs = -1;
+    RelayActions actions;
+    std::vector<Delivery> due;
+    std::vector<uint8_t> writeBuffer;
+    std::vector<uint64_t> waits; // messages written, by the 0.1 ms they waited in the relay (--stats)
+};
+
+constexpr int64_t waitBucketUs = 100;
+constexpr size_t waitBuckets = 10'000; // up to a second; longer waits land in the last
+
+ServerState* server = nullptr;
+volatile std::sig_atomic_t stopRequested = 0;
+
+int64_t nowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+uint64_t randomBits()
+{
+    uint64_t bits = 0;
+    size_t got = 0;
+    while (got < sizeof bits) {
+        ssize_t n = getrandom(reinterpret_cast<char*>(&bits) + got, sizeof bits - got, 0);
+        if (n > 0)
+            got += static_cast<size_t>(n);
+    }
+    return bits;
+}
+
+void applyActions(int64_t now);
+
+void deliver(Delivery& delivery, int64_t now)
+{
+    auto found = server->outboxes.find(delivery.to);
+    if (found == server->outboxes.end() || found->second.closing)
+        return;
+    Outbox& outbox = found->second;
+    outbox.pending.push_back({std::move(delivery.bytes), now});
+    lws_callback_on_writable(outbox.wsi);
+    if (outbox.pending.size() > maxOutboxMessages) {
+        closeSite(server->relay, delivery.to, CloseBadMessage, "reads too slowly", now, server->actions);
+        applyActions(now);
+    }
+}
+
+void releaseDue(lws_sorted_usec_list_t*);
+
+void scheduleRelease()
+{
+    int64_t next = nextReleaseUs(server->delayed);
+    if (next < 0 || next == server->timerAtUs)
+        return;
+    server->timerAtUs = next;
+    lws_sul_schedule(server->context, 0, &server->releaseTimer, releaseDue, std::max<int64_t>(next - nowUs(), 1));
+}
+
+void releaseDue(lws_sorted_usec_list_t*)
+{
+    server->timerAtUs = -1;
+    int64_t now = nowUs();
+    server->due.clear();
+    takeDueDeliveries(server->delayed, now, server->due);
+    for (Delivery& delivery : server->due)
+        deliver(delivery, now);
+    scheduleRelease();
+}
+
+// Carries out what relay_rooms asked for; may be re-entered by deliver, so it works off its own copy.
+void applyActions(int64_t now)
+{
+    RelayActions actions = std::move(server->actions);
+    server->actions = {};
+    bool held = false;
+    for (Delivery& delivery : actions.deliveries) {
+        if (delivery.releaseUs > now) {
+            holdDelivery(server->delayed, std::move(delivery));
+            held = true;
+        } else {
+            deliver(delivery, now);
+        }
+    }
+    for (Closure& closure : actions.closures) {
+        auto found = server->outboxes.find(closure.who);
+        if (found == server->outboxes.end())
+            continue;
+        Outbox& outbox = found->second;
+        if (outbox.closing)
+            continue;
+        outbox.closing = true;
+        outbox.closeByUs = now + closeGraceUs;
+        outbox.closeCode = closure.code;
+        outbox.closeReason = std::move(closure.reason);
+        outbox.pending.clear();
+        lws_set_timer_usecs(outbox.wsi, closeQuietUs);
+    }
+    if (held)
+        scheduleRelease();
+}
+
+std::string requestPath(lws* wsi)
+{
+    char path[128] = {};
+    if (lws_hdr_copy(wsi, path, sizeof path, WSI_TOKEN_GET_URI) < 0)
+        return {};
+    return path;
+}
+
+void closeNow(Outbox& outbox)
+{
+    outbox.readyToClose = true;
+    lws_callback_on_writable(outbox.wsi);
+}
+
+int writeNext(lws* wsi, Outbox& outbox)
+{
+    if (outbox.closing) {
+        if (!outbox.readyToClose)
+            return 0;
+        lws_close_reason(wsi, static_cast<lws_close_status>(outbox.closeCode),
+                         reinterpret_cast<unsigned char*>(outbox.closeReason.data()), outbox.closeReason.size());
+        return -1;
+    }
+    // Several messages a call, as long as the socket takes each whole: one a call would leave a busy site's
+    // messages waiting a round of the service loop each.
+    for (int written = 0; written < maxWritesPerCall && !outbox.pending.empty(); ++written) {
+        const std::vector<uint8_t>& message = outbox.pending.front().bytes;
+        std::vector<uint8_t>& buffer = server->writeBuffer;
+        buffer.resize(LWS_PRE + message.size());
+        std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
+        if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
+            static_cast<int>(message.size()))
+            return -1;
+        if (!server->waits.empty()) {
+            int64_t waited = (nowUs() - outbox.pending.front().readyUs) / waitBucketUs;
+            ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
+        }
+        outbox.pending.pop_front();
+        if (lws_partial_buffered(wsi))
+            break;
+    }
+    if (!outbox.pending.empty())
+        lws_callback_on_writable(wsi);
+    return 0;
+}
+
+int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    auto* session = static_cast<SessionData*>(user);
+    switch (reason) {
+    case LWS_CALLBACK_ESTABLISHED: {
+        int64_t now = nowUs();
+        session->id = server->relay.nextConnection;
+        // The outbox exists before the rooms decide, so that a refusal has a socket to close.
+        server->outboxes[session->id].wsi = wsi;
+        ConnectionId id = connectSite(server->relay, requestPath(wsi), now, server->actions);
+        if (id != session->id) {
+            server->outboxes[id] = std::move(server->outboxes[session->id]);
+            server->outboxes.erase(session->id);
+            session->id = id;
+        }
+        applyActions(now);
+        return 0;
+    }
+    case LWS_CALLBACK_RECEIVE: {
+        int64_t now = nowUs();
+        auto found = server->outboxes.find(session->id);
+        if (found != server->outboxes.end() && found->second.closing) {
+            if (now < found->second.closeByUs)
+                lws_set_timer_usecs(wsi, closeQuietUs);
+            else
+                closeNow(found->second);
+            return 0;
+        }
+        receiveFragment(server->relay, session->id, static_cast<const uint8_t*>(in), len,
+                        lws_is_final_fragment(wsi) != 0, now, server->actions);
+        applyActions(now);
+        return 0;
+    }
+    case LWS_CALLBACK_TIMER: {
+        auto found = server->outboxes.find(session->id);
+        if (found != server->outboxes.end() && found->second.closing)
+            closeNow(found->second);
+        return 0;
+    }
+    case LWS_CALLBACK_SERVER_WRITEABLE: {
+        auto found = server->outboxes.find(session->id);
+        return found == server->outboxes.end() ? -1 : writeNext(wsi, found->second);
+    }
+    case LWS_CALLBACK_CLOSED: {
+        int64_t now = nowUs();
+        server->outboxes.erase(session->id);
+        disconnectSite(server->relay, session->id, now, server->actions);
+        applyActions(now);
+        return 0;
+    }
+    default:
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
+    }
+}
+
+void onStopSignal(int)
+{
+    stopRequested = 1;
+}
+
+void installStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A relay holding thousands of sockets needs more descriptors than a shell's default soft limit.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Wakes the service loop while shutdown waits for close frames to leave.
+lws_sorted_usec_list_t shutdownTick{};
+void onShutdownTick(lws_sorted_usec_list_t* sul)
+{
+    lws_sul_schedule(server->context, 0, sul, onShutdownTick, 50'000);
+}
+
+// One line: how many messages were written and how long they waited between the relay having them and
+// handing them to the socket.
+void printWaits(const std::vector<uint64_t>& waits)
+{
+    uint64_t total = 0;
+    for (uint64_t count : waits)
+        total += count;
+    if (total == 0) {
+        std::printf("bounzer-relay: no messages written\n");
+        return;
+    }
+    auto percentile = [&](double fraction) {
+        uint64_t seen = 0;
+        for (size_t i = 0; i < waits.size(); ++i) {
+            seen += waits[i];
+            if (static_cast<double>(seen) >= fraction * static_cast<double>(total))
+                return static_cast<double>((i + 1) * waitBucketUs) / 1000.0;
+        }
+        return static_cast<double>(waits.size() * waitBucketUs) / 1000.0;
+    };
+    uint64_t overFrame = 0;
+    for (size_t i = 16'700 / waitBucketUs; i < waits.size(); ++i)
+        overFrame += waits[i];
+    std::printf("bounzer-relay: %llu messages written; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
+                "(99.9%%), %.1f ms (all); %llu over 16.7 ms\n",
+                static_cast<unsigned long long>(total), percentile(0.5), percentile(0.99), percentile(0.999),
+                percentile(1.0), static_cast<unsigned long long>(overFrame));
+}
+
+} // namespace
+
+int runRelayServer(const RelayOptions& options)
+{
+    installStopSignals();
+    raiseDescriptorLimit();
+    lws_set_log_level(LLL_ERR | LLL_WARN, nullptr);
+
+    ServerState state;
+    server = &state;
+    state.relay.limits.maxConnections = static_cast<size_t>(options.maxConnections);
+    state.relay.limits.delayUs = int64_t{options.delayMs} * 1000;
+    state.relay.limits.jitterUs = int64_t{options.jitterMs} * 1000;
+    state.relay.random = randomBits;
+    if (options.printStats)
+        state.waits.assign(waitBuckets, 0);
+
+    const lws_protocols protocols[] = {
+        {"bounzer-relay", relayCallback, sizeof(SessionData), maxSendBytes, 0, nullptr, 0},
+        {nullptr, nullptr, 0, 0, 0, nullptr, 0},
+    };
+    // The browser fetches the module with instantiateStreaming, which insists on this type.
+    lws_protocol_vhost_options wasmType{nullptr, nullptr, ".wasm", "application/wasm"};
+    lws_http_mount mount{};
+    mount.mountpoint = "/";
+    mount.mountpoint_len = 1;
+    mount.origin = options.webDirectory.c_str();
+    mount.def = "index.html";
+    mount.origin_protocol = LWSMPRO_FILE;
+    mount.extra_mimetypes = &wasmType;
+
+    lws_context_creation_info info{};
+    info.port = options.port;
+    info.iface = options.bindAddress.empty() ? nullptr : options.bindAddress.c_str();
+    info.protocols = protocols;
+    info.mounts = options.webDirectory.empty() ? nullptr : &mount;
+    // No security-header preset: its content policy forbids the page's inline script and compiling
+    // WebAssembly.
+    info.fd_limit_per_thread = static_cast<unsigned int>(options.maxConnections) + 64;
+    state.context = lws_create_context(&info);
+    if (!state.context) {
+        std::fprintf(stderr, "bounzer-relay: cannot listen on port %d\n", options.port);
+        server = nullptr;
+        return 1;
+    }
+    lws_vhost* vhost = lws_get_vhost_by_name(state.context, "default");
+    std::printf("bounzer-relay: listening on port %d\n", vhost ? lws_get_vhost_listen_port(vhost) : options.port);
+    std::fflush(stdout);
+
+    while (!stopRequested && lws_service(state.context, 0) >= 0) {
+    }
+
+    // Every site hears why its connection ends, then the context goes.
+    int64_t now = nowUs();
+    for (auto& [id, outbox] : state.outboxes)
+        state.actions.closures.push_back({id, CloseGoingAway, "relay shutting down"});
+    applyActions(now);
+    onShutdownTick(&shutdownTick);
+    while (!state.outboxes.empty() && nowUs() - now < shutdownDrainUs && lws_service(state.context, 0) >= 0) {
+    }
+    lws_context_destroy(state.context);
+    server = nullptr;
+    if (options.printStats)
+        printWaits(state.waits);
+    std::printf("bounzer-relay: stopped\n");
+    return 0;
+}
