@@ -17,8 +17,9 @@ declare -A allowed=(
   [music]="audio data"
   [audio]="data"
   [data]=""
-  [platform]="shell render audio data"
-  [web]="shell game replay render audio music data platform"
+  [gl]="render"
+  [platform]="shell gl render audio data"
+  [web]="shell game replay gl render audio music data platform"
   [net]=""
 )
 bad=0
