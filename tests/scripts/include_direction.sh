@@ -21,6 +21,7 @@ declare -A allowed=(
   [platform]="shell gl render audio data"
   [web]="shell game replay gl render audio music data platform"
   [net]=""
+  [netplay]="game"
 )
 bad=0
 for dir in "$src"/*/; do
