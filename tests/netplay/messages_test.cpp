@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -379,6 +382,23 @@ TEST(NetplayMessages, EncodersRefuseWhatAPeerWouldRefuse)
         Bytes out{0xaa};
         EXPECT_FALSE(encodeNetMessage(message, out));
         EXPECT_EQ(hex(out), "aa");
+    }
+}
+
+// The fuzzer starts from these files; a seed that no longer decodes would start it outside every message.
+TEST(NetplayMessages, TheFuzzSeedsAreMessages)
+{
+    const std::vector<std::pair<const char*, size_t>> seeds = {
+        {"hello.msg", 1},  {"welcome.msg", 2}, {"refuse.msg", 3}, {"start.msg", 4}, {"input.msg", 5},
+        {"input_largest.msg", 5}, {"hash.msg", 6}, {"out_of_sync.msg", 7}, {"ping.msg", 8}, {"pong.msg", 9},
+    };
+    for (const auto& [name, index] : seeds) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::filesystem::path(BOUNZER_TEST_DATA) / "netplay" / name, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        NetMessage decoded = decodeNetMessage(bytes.data(), bytes.size());
+        EXPECT_EQ(decoded.index(), index) << (errorOf(bytes) ? errorOf(bytes) : "");
     }
 }
 
