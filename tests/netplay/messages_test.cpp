@@ -127,7 +127,7 @@ const std::vector<RoundTrip>& roundTrips()
 {
     static const std::vector<RoundTrip> table = {
         {"hello", HelloMessage{1, 0x0123456789abcdefull, 2}, B{}.u8(0x01).u16(1).u64(0x0123456789abcdefull).u8(2).bytes},
-        {"hello, spectator of another version", HelloMessage{7, 0, 0}, B{}.u8(0x01).u16(7).u64(0).u8(0).bytes},
+        {"hello, no players, another version", HelloMessage{7, 0, 0}, B{}.u8(0x01).u16(7).u64(0).u8(0).bytes},
         {"welcome, one site", welcome(1, 1, {{1, 0, 3}}), B{}.u8(0x02).u16(1).u8(1).u8(1).u16(1).u8(0).u8(3).bytes},
         {"welcome, three sites",
          welcome(5, 2, {{1, 2, 1}, {3, 0, 0}, {5, 0, 2}}),
