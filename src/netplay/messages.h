@@ -39,7 +39,7 @@
 constexpr uint16_t netplayProtocolVersion = 1;
 constexpr int maxNetSites = 3;
 constexpr int maxNetPlayers = 3;
-constexpr int maxInputFrames = 8;   // an Input carries the newest frames, oldest first
+constexpr int maxInputFrames = 8;      // an Input carries the newest frames, oldest first
 constexpr int maxNetKeysPerFrame = 16; // the host's menu keys only
 constexpr size_t maxRefuseReason = 120;
 constexpr float maxPaddleControl = 0.8f; // the rules clamp every PaddleControl field to +-this
@@ -91,13 +91,13 @@ struct RefuseMessage {
 
 struct StartMessage {
     uint32_t startFrame = 0;
-    uint8_t playerCount = 0;               // 1..maxNetPlayers
-    uint16_t owner[maxNetPlayers]{};       // the relay id of the site steering each player
+    uint8_t playerCount = 0;         // 1..maxNetPlayers
+    uint16_t owner[maxNetPlayers]{}; // the relay id of the site steering each player
 };
 
 struct NetFrameInput {
-    uint8_t flags = 0;    // NetInputFlags
-    uint8_t keyCount = 0; // 0..maxNetKeysPerFrame
+    uint8_t flags = 0;                   // NetInputFlags
+    uint8_t keyCount = 0;                // 0..maxNetKeysPerFrame
     KeyEvent keys[maxNetKeysPerFrame]{}; // down 0/1; key KeyReturn, KeyEscape, KeyUp or KeyDown
     uint8_t playerCount = 0;             // 0..maxNetPlayers, the sending site's players in order
     PaddleControl players[maxNetPlayers]{};

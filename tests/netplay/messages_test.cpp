@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -75,7 +78,8 @@ WelcomeMessage welcome(uint16_t to, uint8_t delay, std::initializer_list<Welcome
     return w;
 }
 
-NetFrameInput frameInput(uint8_t flags, std::initializer_list<KeyEvent> keys, std::initializer_list<PaddleControl> players)
+NetFrameInput frameInput(uint8_t flags, std::initializer_list<KeyEvent> keys,
+                         std::initializer_list<PaddleControl> players)
 {
     NetFrameInput f;
     f.flags = flags;
@@ -123,11 +127,11 @@ struct RoundTrip {
 const std::vector<RoundTrip>& roundTrips()
 {
     static const std::vector<RoundTrip> table = {
-        {"hello", HelloMessage{1, 0x0123456789abcdefull, 2}, B{}.u8(0x01).u16(1).u64(0x0123456789abcdefull).u8(2).bytes},
-        {"hello, spectator of another version", HelloMessage{7, 0, 0}, B{}.u8(0x01).u16(7).u64(0).u8(0).bytes},
+        {"hello", HelloMessage{1, 0x0123456789abcdefull, 2},
+         B{}.u8(0x01).u16(1).u64(0x0123456789abcdefull).u8(2).bytes},
+        {"hello, no players, another version", HelloMessage{7, 0, 0}, B{}.u8(0x01).u16(7).u64(0).u8(0).bytes},
         {"welcome, one site", welcome(1, 1, {{1, 0, 3}}), B{}.u8(0x02).u16(1).u8(1).u8(1).u16(1).u8(0).u8(3).bytes},
-        {"welcome, three sites",
-         welcome(5, 2, {{1, 2, 1}, {3, 0, 0}, {5, 0, 2}}),
+        {"welcome, three sites", welcome(5, 2, {{1, 2, 1}, {3, 0, 0}, {5, 0, 2}}),
          B{}.u8(0x02).u16(5).u8(2).u8(3).u16(1).u8(2).u8(1).u16(3).u8(0).u8(0).u16(5).u8(0).u8(2).bytes},
         {"refuse", RefuseMessage{4, "another build of the rules"},
          B{}.u8(0x03).u16(4).u8(26).text("another build of the rules").bytes},
@@ -141,13 +145,29 @@ const std::vector<RoundTrip>& roundTrips()
         {"input, keys, players and flags",
          input(41,
                {frameInput(NetFlagPaused, {{1, KeyReturn}, {0, KeyEscape}}, {{0.5f, -0.5f, 0.8f, -0.8f, 0}}),
-                frameInput(NetFlagLeaving, {{1, KeyUp}, {1, KeyDown}}, {{0, 0, 0, 0, 0}, {0.1f, 0.2f, 0.3f, 0.4f, -0.0f}})},
+                frameInput(NetFlagLeaving, {{1, KeyUp}, {1, KeyDown}},
+                           {{0, 0, 0, 0, 0}, {0.1f, 0.2f, 0.3f, 0.4f, -0.0f}})},
                40),
-         B{}.u8(0x05).u32(41).u8(2)
-             .u8(1).u8(2).u8(0x80 | 13).u8(27).u8(1).paddle(0.5f, -0.5f, 0.8f, -0.8f, 0)
-             .u8(2).u8(2).u8(0x80 | 38).u8(0x80 | 40).u8(2).paddle(0, 0, 0, 0, 0).paddle(0.1f, 0.2f, 0.3f, 0.4f, -0.0f)
-             .u32(40).bytes},
-        {"input, last frames before the counter wraps", input(0xfffffffdu, {frameInput(0, {}, {}), frameInput(3, {}, {})}, 7),
+         B{}.u8(0x05)
+             .u32(41)
+             .u8(2)
+             .u8(1)
+             .u8(2)
+             .u8(0x80 | 13)
+             .u8(27)
+             .u8(1)
+             .paddle(0.5f, -0.5f, 0.8f, -0.8f, 0)
+             .u8(2)
+             .u8(2)
+             .u8(0x80 | 38)
+             .u8(0x80 | 40)
+             .u8(2)
+             .paddle(0, 0, 0, 0, 0)
+             .paddle(0.1f, 0.2f, 0.3f, 0.4f, -0.0f)
+             .u32(40)
+             .bytes},
+        {"input, last frames before the counter wraps",
+         input(0xfffffffdu, {frameInput(0, {}, {}), frameInput(3, {}, {})}, 7),
          B{}.u8(0x05).u32(0xfffffffdu).u8(2).u8(0).u8(0).u8(0).u8(3).u8(0).u8(0).u32(7).bytes},
         {"hash", HashMessage{30, 0xfedcba9876543210ull}, B{}.u8(0x06).u32(30).u64(0xfedcba9876543210ull).bytes},
         {"out of sync", OutOfSyncMessage{1234}, B{}.u8(0x07).u32(1234).bytes},
@@ -241,9 +261,18 @@ struct Malformed {
     const char* reason;
 };
 
-B hello() { return B{}.u8(0x01).u16(1).u64(5); }
-B welcomeHead(uint8_t delay, uint8_t sites) { return B{}.u8(0x02).u16(1).u8(delay).u8(sites); }
-B inputHead(uint32_t first, uint8_t frames) { return B{}.u8(0x05).u32(first).u8(frames); }
+B hello()
+{
+    return B{}.u8(0x01).u16(1).u64(5);
+}
+B welcomeHead(uint8_t delay, uint8_t sites)
+{
+    return B{}.u8(0x02).u16(1).u8(delay).u8(sites);
+}
+B inputHead(uint32_t first, uint8_t frames)
+{
+    return B{}.u8(0x05).u32(first).u8(frames);
+}
 // One frame with one key and one player, the player's values given.
 Bytes inputWith(uint8_t flags, uint8_t key, float a, float b = 0, float c = 0, float d = 0, float e = 0)
 {
@@ -265,13 +294,15 @@ const std::vector<Malformed>& malformed()
         {"welcome, delay 0", welcomeHead(0, 1).u16(1).u8(0).u8(1).bytes, "welcome: input delay not 1 or 2"},
         {"welcome, delay 3", welcomeHead(3, 1).u16(1).u8(0).u8(1).bytes, "welcome: input delay not 1 or 2"},
         {"welcome, no site", welcomeHead(1, 0).bytes, "welcome: site count not 1..3"},
-        {"welcome, 4 sites", welcomeHead(1, 4).u16(1).u8(0).u8(0).u16(2).u8(0).u8(0).u16(3).u8(0).u8(0).u16(4).u8(0).u8(0).bytes,
+        {"welcome, 4 sites",
+         welcomeHead(1, 4).u16(1).u8(0).u8(0).u16(2).u8(0).u8(0).u16(3).u8(0).u8(0).u16(4).u8(0).u8(0).bytes,
          "welcome: site count not 1..3"},
         {"welcome, relay id 0", welcomeHead(1, 2).u16(1).u8(0).u8(1).u16(0).u8(1).u8(1).bytes, "welcome: relay id 0"},
         {"welcome, a site twice", welcomeHead(1, 2).u16(1).u8(0).u8(1).u16(1).u8(1).u8(1).bytes,
          "welcome: a site listed twice"},
         {"welcome, player 3", welcomeHead(1, 1).u16(1).u8(3).u8(1).bytes, "welcome: a player index past 2"},
-        {"welcome, 4 players at one site", welcomeHead(1, 1).u16(1).u8(0).u8(4).bytes, "welcome: a player index past 2"},
+        {"welcome, 4 players at one site", welcomeHead(1, 1).u16(1).u8(0).u8(4).bytes,
+         "welcome: a player index past 2"},
         {"welcome, 4 players over two sites", welcomeHead(1, 2).u16(1).u8(0).u8(2).u16(2).u8(2).u8(2).bytes,
          "welcome: a player index past 2"},
         {"welcome, players overlap", welcomeHead(1, 2).u16(1).u8(0).u8(2).u16(2).u8(1).u8(1).bytes,
@@ -283,10 +314,12 @@ const std::vector<Malformed>& malformed()
          "refuse: reason length not 1..120"},
         {"refuse, a newline", B{}.u8(0x03).u16(1).u8(3).text("a\nb").bytes, "refuse: reason not printable ASCII"},
         {"refuse, delete", B{}.u8(0x03).u16(1).u8(1).u8(0x7f).bytes, "refuse: reason not printable ASCII"},
-        {"refuse, a byte over 127", B{}.u8(0x03).u16(1).u8(2).u8(0xc3).u8(0xa9).bytes, "refuse: reason not printable ASCII"},
+        {"refuse, a byte over 127", B{}.u8(0x03).u16(1).u8(2).u8(0xc3).u8(0xa9).bytes,
+         "refuse: reason not printable ASCII"},
         {"refuse, a zero byte", B{}.u8(0x03).u16(1).u8(1).u8(0).bytes, "refuse: reason not printable ASCII"},
         {"start, no player", B{}.u8(0x04).u32(0).u8(0).bytes, "start: player count not 1..3"},
-        {"start, 4 players", B{}.u8(0x04).u32(0).u8(4).u16(1).u16(1).u16(1).u16(1).bytes, "start: player count not 1..3"},
+        {"start, 4 players", B{}.u8(0x04).u32(0).u8(4).u16(1).u16(1).u16(1).u16(1).bytes,
+         "start: player count not 1..3"},
         {"start, owner 0", B{}.u8(0x04).u32(0).u8(2).u16(1).u16(0).bytes, "start: owner relay id 0"},
         {"input, no frame", inputHead(1, 0).u32(0).bytes, "input: frame count not 1..8"},
         {"input, 9 frames", inputHead(1, 9).bytes, "input: frame count not 1..8"},
@@ -303,7 +336,8 @@ const std::vector<Malformed>& malformed()
         {"input, key code 14", inputWith(0, 14, 0), "input: not a menu key"},
         {"input, 4 players", inputHead(1, 1).u8(0).u8(0).u8(4).bytes, "input: more than 3 players"},
         {"input, NaN", inputWith(0, 13, nan), "input: paddle value not finite within -0.8..0.8"},
-        {"input, NaN in the last field", inputWith(0, 13, 0, 0, 0, 0, nan), "input: paddle value not finite within -0.8..0.8"},
+        {"input, NaN in the last field", inputWith(0, 13, 0, 0, 0, 0, nan),
+         "input: paddle value not finite within -0.8..0.8"},
         {"input, infinity", inputWith(0, 13, 0, inf), "input: paddle value not finite within -0.8..0.8"},
         {"input, minus infinity", inputWith(0, 13, 0, 0, -inf), "input: paddle value not finite within -0.8..0.8"},
         {"input, 0.81", inputWith(0, 13, 0, 0, 0, 0.81f), "input: paddle value not finite within -0.8..0.8"},
@@ -382,6 +416,23 @@ TEST(NetplayMessages, EncodersRefuseWhatAPeerWouldRefuse)
     }
 }
 
+// The fuzzer starts from these files; a seed that no longer decodes would start it outside every message.
+TEST(NetplayMessages, TheFuzzSeedsAreMessages)
+{
+    const std::vector<std::pair<const char*, size_t>> seeds = {
+        {"hello.msg", 1},         {"welcome.msg", 2}, {"refuse.msg", 3},      {"start.msg", 4}, {"input.msg", 5},
+        {"input_largest.msg", 5}, {"hash.msg", 6},    {"out_of_sync.msg", 7}, {"ping.msg", 8},  {"pong.msg", 9},
+    };
+    for (const auto& [name, index] : seeds) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::filesystem::path(BOUNZER_TEST_DATA) / "netplay" / name, std::ios::binary);
+        ASSERT_TRUE(file.good());
+        Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        NetMessage decoded = decodeNetMessage(bytes.data(), bytes.size());
+        EXPECT_EQ(decoded.index(), index) << (errorOf(bytes) ? errorOf(bytes) : "");
+    }
+}
+
 TEST(NetplayMessages, FrameWithinWindow)
 {
     struct Row {
@@ -389,10 +440,17 @@ TEST(NetplayMessages, FrameWithinWindow)
         bool within;
     };
     const Row rows[] = {
-        {100, 100, 8, true},          {108, 100, 8, true},          {109, 100, 8, false},
-        {92, 100, 8, true},           {91, 100, 8, false},          {0, 3, 8, true},
-        {0xfffffffbu, 3, 8, false},   {3, 0xfffffffbu, 8, false},   {0xffffffffu, 0xfffffff7u, 8, true},
-        {0, 0, 0, true},              {1, 0, 0, false},
+        {100, 100, 8, true},
+        {108, 100, 8, true},
+        {109, 100, 8, false},
+        {92, 100, 8, true},
+        {91, 100, 8, false},
+        {0, 3, 8, true},
+        {0xfffffffbu, 3, 8, false},
+        {3, 0xfffffffbu, 8, false},
+        {0xffffffffu, 0xfffffff7u, 8, true},
+        {0, 0, 0, true},
+        {1, 0, 0, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(frameWithinWindow(row.frame, row.newest, row.window), row.within)
