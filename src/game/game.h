@@ -47,9 +47,14 @@ void playFrameSounds();
 // The whole state that decides later frames, as a value: a copy saves it and
 // restoreState puts it back (with the menu lines' digits it implies).
 void restoreState(const GameState& saved);
+// The same, but the view (the view mode and the camera's targets) stays as it
+// is now: a site sharing a game keeps its own view when it goes back.
+void restoreStateKeepingView(const GameState& saved);
 // A canonical 64-bit hash of a state: its fields in a fixed order, floats as
-// their bits, little-endian, so every build of the rules agrees.
-uint64_t hashState(const GameState& state);
+// their bits, little-endian, so every build of the rules agrees. Without the
+// view (the view mode and the camera), which sites sharing a game keep each
+// for themselves.
+uint64_t hashState(const GameState& state, bool withView = true);
 
 // The time the fixed clock stands at for frame n: steps of 17, 17 and 16 ms,
 // exactly 60 frames a second in whole milliseconds.
