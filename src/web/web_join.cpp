@@ -13,7 +13,7 @@ std::string joinAddress;
 extern "C" EMSCRIPTEN_KEEPALIVE const char* webJoinAddress()
 {
     const int size = EM_ASM_INT({
-        Module.joinParameter = new URLSearchParams(location.search).get('join') || '';
+        Module.joinParameter = new URLSearchParams(location.search).get("join") || "";
         return lengthBytesUTF8(Module.joinParameter) + 1;
     });
     joinAddress.assign(size_t(size), '\0');
