@@ -135,7 +135,8 @@ bool isRelayAddress(const std::string& url)
         size_t digits = url.find_first_not_of("0123456789", pathStart + 1);
         if (digits == std::string::npos)
             digits = url.size();
-        if (digits == pathStart + 1 || digits - pathStart > 6 || std::stol(url.substr(pathStart + 1, digits - pathStart - 1)) > 65535)
+        const size_t length = digits - pathStart - 1;
+        if (length == 0 || length > 5 || std::stol(url.substr(pathStart + 1, length)) > 65535)
             return false;
         pathStart = digits;
     }
