@@ -44,6 +44,14 @@ void drawFrame(const FrameDrawing& drawing);
 // Plays the effects and starts the music section the last step cued, in order.
 void playFrameSounds();
 
+// What a player does, as where their paddles go (game/steering.cpp): the
+// movement requests of the arrows, W/A/S/D (by their levels, over ms) and the
+// mouse; a human controller moved by a request relative to the camera; a
+// steering key's level after a key event.
+void movementRequests(const KeyLevels& keys, CursorPoint cursor, int32_t ms, ControlInput requests[3]);
+void steerPaddle(PaddleControl& paddle, const ControlInput& request, const Vector3& cameraOffset);
+void trackKeyLevel(KeyLevels& levels, const KeyEvent& event);
+
 // The whole state that decides later frames, as a value: a copy saves it and
 // restoreState puts it back (with the menu lines' digits it implies).
 void restoreState(const GameState& saved);

@@ -64,10 +64,10 @@ uint64_t hashState(const GameState& s, bool withView)
     h.add(s.frameMs);
     h.add(s.cursorPos.x);
     h.add(s.cursorPos.y);
-    h.add(s.arrowVertical);
-    h.add(s.arrowHorizontal);
-    h.add(s.wasdVertical);
-    h.add(s.wasdHorizontal);
+    h.add(s.keyLevels.arrowVertical);
+    h.add(s.keyLevels.arrowHorizontal);
+    h.add(s.keyLevels.wasdVertical);
+    h.add(s.keyLevels.wasdHorizontal);
     for (const ControlInput& c : s.controlInput) {
         h.add(c.vertical);
         h.add(c.horizontal);
