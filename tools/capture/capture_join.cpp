@@ -26,6 +26,8 @@ struct Site {
     bool welcomed = false;
     std::string refused;
     std::string failed;
+    JoinedMessage joined;
+    bool isJoined = false;
 };
 
 void say(const std::string& what)
@@ -41,6 +43,11 @@ void send(Site& site, const std::vector<uint8_t>& bytes, uint16_t target = every
 
 void handle(Site& site, const RelayEvent& event, bool started)
 {
+    if (event.kind == RelayJoined) {
+        site.joined = event.joined;
+        site.isJoined = true;
+        return;
+    }
     if (event.kind == RelayClosed) {
         site.failed = "the relay closed the connection: " + event.closeReason;
         return;
@@ -226,19 +233,8 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
         say("not a room address: " + options.url);
         return 2;
     }
-    JoinedMessage joined;
-    bool isJoined = false;
-    const bool ok = serviceUntil(site, false, [&] {
-        pollRelay(site.relay, 2, [&](const RelayEvent& e) {
-            if (e.kind == RelayJoined) {
-                joined = e.joined;
-                isJoined = true;
-            } else {
-                handle(site, e, false);
-            }
-        });
-        return isJoined;
-    });
+    const bool ok = serviceUntil(site, false, [&] { return site.isJoined; });
+    const JoinedMessage& joined = site.joined;
     if (!ok) {
         say("cannot join " + options.url + (site.failed.empty() ? "" : ": " + site.failed));
         closeRelay(site.relay);
