@@ -5,6 +5,8 @@
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //
+// --version prints the version and ends.
+//
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
 //
@@ -24,6 +26,7 @@
 
 #include <png.h>
 
+#include "bounzer_version.h"
 #include "capture_sound.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -119,6 +122,10 @@ Options parseOptions(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::puts("bounzer-capture " BOUNZER_VERSION);
+            std::exit(0);
+        }
         if (i + 1 >= argc)
             fail("missing value after " + arg);
         const char* value = argv[++i];
