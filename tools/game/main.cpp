@@ -12,7 +12,6 @@
 
 #include "bounzer_version.h"
 #include "platform/platform.h"
-#include "platform/stop_signals.h"
 #include "shell/shell.h"
 
 namespace {
