@@ -154,7 +154,7 @@ check "apt-get remove" 'dpkg-query -L bounzer > /tmp/bounzer.files && apt-get re
 # directories other packages hold too.
 check "nothing left" '! dpkg-query -W -f="\${db:Status-Status}" bounzer 2> /dev/null | grep -qv "^not-installed$" &&
   while read -r path; do
-    [ -e "$path" ] || continue
+    [ -e "$path" ] && [ "$path" != /. ] || continue
     [ -d "$path" ] && dpkg-query -S "$path" > /dev/null 2>&1 && continue
     echo "left after apt-get remove: $path"; exit 1
   done < /tmp/bounzer.files'
