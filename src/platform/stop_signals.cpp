@@ -37,7 +37,7 @@ bool boxUp = false;
 
 void restoreDefault(int signal)
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
@@ -133,7 +133,7 @@ bool catchStopSignals()
         return false;
     }
     for (int signal : stopSignals) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         // Interrupted system calls carry on, as they would without the handler.

@@ -25,7 +25,8 @@ void countWake()
 
 // Waits for what is checked, looking again for up to half a minute, however
 // busy the machine.
-template <typename Check> bool awaited(Check check)
+template <typename Check>
+bool awaited(Check check)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!check()) {
