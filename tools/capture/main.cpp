@@ -17,6 +17,8 @@
 // fast as it can, for as many frames as it holds unless --frames says fewer,
 // and fails (status 1) where the state's hash differs from the recorded one.
 //
+// --version prints the version and ends.
+//
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
 //
@@ -36,6 +38,7 @@
 
 #include <png.h>
 
+#include "bounzer_version.h"
 #ifdef BOUNZER_CAPTURE_JOIN
 #include "capture_join.h"
 #endif
@@ -139,6 +142,10 @@ Options parseOptions(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::puts("bounzer-capture " BOUNZER_VERSION);
+            std::exit(0);
+        }
         if (i + 1 >= argc)
             fail("missing value after " + arg);
         const char* value = argv[++i];
