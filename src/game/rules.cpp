@@ -8,6 +8,7 @@
 #include "game/camera.h"
 #include "game/frame_record.h"
 #include "game/game.h"
+#include "game/pads.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ void bounce(int wall)
     }
 }
 
+// The pad that steers a missed paddle shakes, where it can.
+void rumbleAtMiss(int wall)
+{
+    const uint8_t pad = padOfController(gameState.paddleAssign[wall].controller);
+    if (pad != noPad)
+        frameRumble = uint8_t(frameRumble | (1u << pad));
+}
+
 void moveHumanController(PaddleControl& p, const ControlInput& input, const Vector3& c, float sx, float sz)
 {
     const float h = input.horizontal;
@@ -101,8 +110,9 @@ void updateControllers()
     vectorNormalize(c);
     const float sx = signOf(g.cameraOffset.x);
     const float sz = signOf(g.cameraOffset.z);
-    for (int k = ControllerArrows; k <= ControllerMouse; ++k)
-        moveHumanController(g.paddleControl[k], g.controlInput[k], c, sx, sz);
+    for (int k = ControllerArrows; k < controllerCount; ++k)
+        if (k != ControllerComputer)
+            moveHumanController(g.paddleControl[k], g.controlInput[k], c, sx, sz);
 
     PaddleControl& computer = g.paddleControl[ControllerComputer];
     computer.xForZWalls = computerLag * g.ballPosition.x;
@@ -142,9 +152,11 @@ void paddleEvent(bool hit, int wall)
             g.playerScore[owner] -= 1;
             sparkBurst();
             cueEffect(EffectMiss);
+            rumbleAtMiss(wall);
         } else {
             g.gameOverTimer = gameOverStart;
             cueEffect(EffectGameOver);
+            rumbleAtMiss(wall);
             explosionStart();
             sparkBurst();
         }

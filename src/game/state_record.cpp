@@ -60,6 +60,9 @@ uint64_t hashState(const GameState& s)
         h.add(c.vertical);
         h.add(c.horizontal);
     }
+    h.add(s.padConnected);
+    h.add(s.padArrival);
+    h.add(s.padArrivals);
     for (const PaddleControl& c : s.paddleControl) {
         h.add(c.xForZWalls);
         h.add(c.zForXWalls);
