@@ -187,7 +187,7 @@ TEST_F(PadsTest, AnUnpluggedPadHoldsItsPaddlesAndACaptionSaysSo)
     step();
     EXPECT_NE(sum(g.paddleControl[ControllerPad0 + 1]), moving);
 
-    pads[1] = PadInput{};
+    pads[1] = PadInput{0, PadUp, 32767, 0}; // whatever a slot without a pad says, it steers nothing
     FrameDrawing d = step();
     const PaddleControl held = g.paddleControl[ControllerPad0 + 1];
     for (int i = 0; i < 20; ++i)
