@@ -506,8 +506,8 @@ TEST(Replay, DamagedPadsAreRefused)
     EXPECT_EQ(replay.message, "damaged replay: an unknown record 0x84 after frame 1");
 }
 
-// Files written by format version 1 (also the fuzzer's seeds) read the same
-// for as long as this build reads version 1.
+// Files written by format version 1, and one of version 2 with pads (also
+// the fuzzer's seeds), read the same for as long as this build reads them.
 TEST(ReplayFile, FilesOfThisVersionStillRead)
 {
     const std::string folder = BOUNZER_TEST_DATA "/replay/";
@@ -535,6 +535,26 @@ TEST(ReplayFile, FilesOfThisVersionStillRead)
     EXPECT_EQ(unfinished.frames[5].cursor.x, -100000);
     EXPECT_EQ(unfinished.frames[5].cursor.y, 100000);
     EXPECT_EQ(unfinished.frames[5].keys[0].key, KeyReturn);
+
+    Replay pads = loadReplayFile((folder + "pads.bnzr").c_str(), rules);
+    ASSERT_EQ(pads.status, ReplayOk) << pads.message;
+    EXPECT_EQ(pads.version, 2);
+    ASSERT_EQ(pads.frames.size(), 9u);
+    EXPECT_EQ(pads.frames[2].pads[1].connected, 0);
+    EXPECT_EQ(pads.frames[3].pads[1].connected, 1);
+    ASSERT_EQ(pads.frames[3].keyCount, 1);
+    EXPECT_EQ(pads.frames[3].keys[0].key, KeyPadAccept);
+    for (int f = 4; f < 8; ++f) {
+        EXPECT_EQ(pads.frames[f].pads[1].stickX, -32768) << f;
+        EXPECT_EQ(pads.frames[f].pads[1].dpad, PadRight) << f;
+    }
+    EXPECT_EQ(pads.frames[7].now, 16u * 3 + 17 + 16 + 17 * 3);
+    EXPECT_EQ(pads.frames[8].pads[1].connected, 0);
+    EXPECT_EQ(pads.frames[8].pads[3].connected, 1);
+    EXPECT_EQ(pads.frames[8].pads[3].stickX, 32767);
+    EXPECT_EQ(pads.frames[8].pads[3].stickY, 100);
+    ASSERT_EQ(pads.hashes.size(), 1u);
+    EXPECT_EQ(pads.hashes[0].hash, 0x1122334455667788ull);
 }
 
 // A minute of typical play: 60 frames a second stepping 17, 17, 16 ms, the
