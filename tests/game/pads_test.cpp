@@ -238,6 +238,50 @@ TEST_F(PadsTest, TwoPadsForTwoPlayersSteerTheirOwnWalls)
     EXPECT_GT(paddleCentre(1).y, wall1.y); // pad 1 pushed up
 }
 
+// Three pads, three players, not a key pressed: each pad's stick moves the
+// walls of its own player only.
+TEST_F(PadsTest, ThreePlayersOnThreePadsFromTheTitleToTheGoodbye)
+{
+    plug(2);
+    step();
+    plug(0);
+    plug(1);
+    step({{1, KeyPadAccept}}); // title -> play
+    step({{1, KeyPadAccept}}); // -> main menu
+    step({{1, KeyPadDown}, {1, KeyPadDown}, {1, KeyPadAccept}}); // OPTIONS
+    ASSERT_EQ(g.menuLevel, MenuOptions);
+    step({{1, KeyPadUp}}); // PLAYER 1: arrows, W/A/S/D, mouse, pad
+    step({{1, KeyPadAccept}});
+    step({{1, KeyPadAccept}});
+    step({{1, KeyPadAccept}});
+    step({{1, KeyPadDown}}); // PLAYER 2: mouse, pad
+    step({{1, KeyPadAccept}});
+    step({{1, KeyPadDown}}); // PLAYER 3: W/A/S/D, mouse, pad
+    step({{1, KeyPadAccept}});
+    step({{1, KeyPadAccept}});
+    EXPECT_EQ(g.playerControl[0], ControllerPad0 + 2); // came first
+    EXPECT_EQ(g.playerControl[1], ControllerPad0 + 0);
+    EXPECT_EQ(g.playerControl[2], ControllerPad0 + 1);
+    step({{1, KeyPadCancel}});
+    step({{1, KeyPadUp}, {1, KeyPadUp}, {1, KeyPadUp}, {1, KeyPadAccept}}); // from PLAYER 3's place to START
+    ASSERT_EQ(g.menuLevel, MenuPlay);
+
+    for (int pad = 0; pad < 3; ++pad) {
+        const PaddleControl before[3] = {g.paddleControl[ControllerPad0], g.paddleControl[ControllerPad0 + 1],
+                                         g.paddleControl[ControllerPad0 + 2]};
+        pads[pad].stickY = -32768;
+        step();
+        pads[pad].stickY = 0;
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(g.paddleControl[ControllerPad0 + other].yForXZWalls == before[other].yForXZWalls, other != pad)
+                << "pad " << pad << ", pad " << other;
+    }
+    step({{1, KeyPadAccept}}); // -> main menu
+    step({{1, KeyPadUp}}); // BYE
+    step({{1, KeyPadAccept}});
+    EXPECT_EQ(g.menuLevel, MenuGoodbye);
+}
+
 TEST_F(PadsTest, PadMenuKeysWalkTheMenusButNeverSteer)
 {
     step({{1, KeyPadAccept}});
