@@ -50,10 +50,14 @@ PadReading readSdlPad(SDL_GameController* c)
         SDL_GameControllerButton button;
         uint8_t bit;
     } buttons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, ButtonUp},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, ButtonDown},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ButtonLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ButtonRight},
-        {SDL_CONTROLLER_BUTTON_A, ButtonA},            {SDL_CONTROLLER_BUTTON_B, ButtonB},
-        {SDL_CONTROLLER_BUTTON_START, ButtonStart},    {SDL_CONTROLLER_BUTTON_BACK, ButtonBack},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, ButtonUp},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, ButtonDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, ButtonLeft},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, ButtonRight},
+        {SDL_CONTROLLER_BUTTON_A, ButtonA},
+        {SDL_CONTROLLER_BUTTON_B, ButtonB},
+        {SDL_CONTROLLER_BUTTON_START, ButtonStart},
+        {SDL_CONTROLLER_BUTTON_BACK, ButtonBack},
     };
     PadReading reading;
     reading.connected = true;
@@ -95,7 +99,8 @@ void rumbleSdlPads(SdlPads& pads, uint8_t slots)
 {
     for (int s = 0; s < maxPads; ++s)
         if ((slots & (1u << s)) != 0 && pads.controllers[s])
-            SDL_GameControllerRumble(pads.controllers[s], rumbleStrength, rumbleStrength, rumbleMs); // refused where it cannot
+            SDL_GameControllerRumble(pads.controllers[s], rumbleStrength, rumbleStrength,
+                                     rumbleMs); // refused where it cannot
 }
 
 void closeSdlPads(SdlPads& pads)

@@ -35,11 +35,11 @@ constexpr uint16_t oldestReadableVersion = 1;
 // --- writing ---
 
 struct ReplayWriter {
-    std::FILE* file;            // null: everything stays in `bytes`
-    std::vector<uint8_t> bytes; // with a file: encoded records not yet written
-    uint32_t previousNow;       // `now` of the last frame written, 0 before the first
+    std::FILE* file;                // null: everything stays in `bytes`
+    std::vector<uint8_t> bytes;     // with a file: encoded records not yet written
+    uint32_t previousNow;           // `now` of the last frame written, 0 before the first
     PadInput previousPads[maxPads]; // the pads of the last frame written, none before the first
-    uint32_t frameCount;        // frames written so far
+    uint32_t frameCount;            // frames written so far
     uint32_t framesSinceFlush;
     bool failed; // a write failed, or a frame could not be encoded
 };

@@ -30,8 +30,8 @@ constexpr uint8_t lastFrameTag[3] = {0, tagFrame | frameHasMouse | frameHasKeys,
 // A pad's state byte: bit 0 a pad is there, bits 4-7 its d-pad (PadDirection).
 constexpr uint8_t padThere = 0x01;
 constexpr int padDpadShift = 4;
-constexpr uint8_t tagHash = 0xC0;       // varint frame index, u64 LE hash
-constexpr uint8_t tagEnd = 0xC1;        // varint frame count
+constexpr uint8_t tagHash = 0xC0; // varint frame index, u64 LE hash
+constexpr uint8_t tagEnd = 0xC1;  // varint frame count
 
 // A key byte: bit 7 pressed, bits 0-6 the key code; codes 0x7F and above
 // write 0x7F there and the code in the next byte.

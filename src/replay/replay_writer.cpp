@@ -27,8 +27,7 @@ void putU64(std::vector<uint8_t>& out, uint64_t value)
 
 bool samePad(const PadInput& a, const PadInput& b)
 {
-    return (a.connected != 0) == (b.connected != 0) && a.dpad == b.dpad && a.stickX == b.stickX &&
-           a.stickY == b.stickY;
+    return (a.connected != 0) == (b.connected != 0) && a.dpad == b.dpad && a.stickX == b.stickX && a.stickY == b.stickY;
 }
 
 // Pads are written only when they change: a frame without its pads part keeps

@@ -246,8 +246,8 @@ TEST_F(PadsTest, ThreePlayersOnThreePadsFromTheTitleToTheGoodbye)
     step();
     plug(0);
     plug(1);
-    step({{1, KeyPadAccept}}); // title -> play
-    step({{1, KeyPadAccept}}); // -> main menu
+    step({{1, KeyPadAccept}});                                   // title -> play
+    step({{1, KeyPadAccept}});                                   // -> main menu
     step({{1, KeyPadDown}, {1, KeyPadDown}, {1, KeyPadAccept}}); // OPTIONS
     ASSERT_EQ(g.menuLevel, MenuOptions);
     step({{1, KeyPadUp}}); // PLAYER 1: arrows, W/A/S/D, mouse, pad
@@ -277,7 +277,7 @@ TEST_F(PadsTest, ThreePlayersOnThreePadsFromTheTitleToTheGoodbye)
                 << "pad " << pad << ", pad " << other;
     }
     step({{1, KeyPadAccept}}); // -> main menu
-    step({{1, KeyPadUp}}); // BYE
+    step({{1, KeyPadUp}});     // BYE
     step({{1, KeyPadAccept}});
     EXPECT_EQ(g.menuLevel, MenuGoodbye);
 }

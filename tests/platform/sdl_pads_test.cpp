@@ -54,10 +54,7 @@ struct SdlPadsTest : ::testing::Test {
         return index;
     }
 
-    SDL_Joystick* joystickOf(int slot)
-    {
-        return SDL_GameControllerGetJoystick(platform.pads.controllers[slot]);
-    }
+    SDL_Joystick* joystickOf(int slot) { return SDL_GameControllerGetJoystick(platform.pads.controllers[slot]); }
 
     // Runs the event loop until the frames would see what `seen` asks for;
     // a bounded number of turns, each woken by a message of its own.
@@ -89,7 +86,8 @@ TEST_F(SdlPadsTest, AControllerTakesTheLowestFreeSlotAndSteers)
     ASSERT_NE(stick, nullptr);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 12000);
-    EXPECT_TRUE(pumpUntil([](const FrameInput& in) { return in.pads[0].stickX == -32768 && in.pads[0].stickY == 12000; }));
+    EXPECT_TRUE(
+        pumpUntil([](const FrameInput& in) { return in.pads[0].stickX == -32768 && in.pads[0].stickY == 12000; }));
     SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
     EXPECT_TRUE(pumpUntil([](const FrameInput& in) { return in.pads[0].dpad == PadRight; }));
 
@@ -105,12 +103,9 @@ TEST_F(SdlPadsTest, MenuButtonsArriveAsKeys)
     const struct {
         SDL_GameControllerButton button;
         uint32_t key;
-    } cases[] = {{SDL_CONTROLLER_BUTTON_A, KeyPadAccept},
-                 {SDL_CONTROLLER_BUTTON_START, KeyPadAccept},
-                 {SDL_CONTROLLER_BUTTON_B, KeyPadCancel},
-                 {SDL_CONTROLLER_BUTTON_BACK, KeyPadCancel},
-                 {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyPadUp},
-                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyPadDown}};
+    } cases[] = {{SDL_CONTROLLER_BUTTON_A, KeyPadAccept},   {SDL_CONTROLLER_BUTTON_START, KeyPadAccept},
+                 {SDL_CONTROLLER_BUTTON_B, KeyPadCancel},   {SDL_CONTROLLER_BUTTON_BACK, KeyPadCancel},
+                 {SDL_CONTROLLER_BUTTON_DPAD_UP, KeyPadUp}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, KeyPadDown}};
     for (const auto& c : cases) {
         SDL_JoystickSetVirtualButton(stick, c.button, 1);
         FrameInput keys{};
