@@ -99,6 +99,9 @@ void SdlPlatform::listenToPads()
 void SdlPlatform::rumblePads(uint8_t slots)
 {
     // The controllers open and close on the main thread; it shakes them too.
+    // Tools never listen to pads, and never read their event queue either.
+    if (!padsStarted)
+        return;
     rumbleWanted.fetch_or(slots);
     wakeMainLoop();
 }
