@@ -4,6 +4,11 @@
 # commit under test, runs ./test.sh, then ./run.sh on a virtual display until
 # the game's window shows its title, and closes it. Whatever was installed by
 # hand on this machine is not there, so a missing install step fails here.
+# Then the Debian package made there (scripts/build-deb.sh) goes into a second
+# bare root, as a player would install it: apt-get install ./bounzer_*.deb
+# brings what the game needs, its menu entry starts it until the title shows,
+# its manual page and bounzer-xm --help answer, and apt-get remove leaves
+# nothing of it.
 #
 #   scripts/bare-check.sh [COMMIT]      (as root; COMMIT defaults to HEAD)
 #
@@ -45,36 +50,49 @@ if [ ! -s "$cache/base.tar" ]; then
   rm -rf "$base"
 fi
 
-root=$(mktemp -d /var/tmp/bounzer-bare-root.XXXXXX)
+roots=()
 cleanup() {
-  umount -R "$root/dev" 2> /dev/null || true
-  umount "$root/proc" "$root/var/cache/apt/archives" 2> /dev/null || true
-  # Only delete the root once nothing of the machine is mounted inside it.
-  if ! grep -q " $root/" /proc/mounts; then rm -rf "$root"; fi
+  local r
+  for r in "${roots[@]}"; do
+    umount -R "$r/dev" 2> /dev/null || true
+    umount "$r/proc" "$r/var/cache/apt/archives" 2> /dev/null || true
+    # Only delete a root once nothing of the machine is mounted inside it.
+    if ! grep -q " $r/" /proc/mounts; then rm -rf "$r"; fi
+  done
 }
 trap cleanup EXIT
-tar -C "$root" -xf "$cache/base.tar"
 
-# The machine's apt sources and fetch settings, so that the root reaches the
-# same archive the same way; no package of the machine comes along.
-cp /etc/resolv.conf "$root/etc/resolv.conf" 2> /dev/null || true
-cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/" 2> /dev/null || true
-for conf in /etc/apt/apt.conf.d/*; do
-  grep -q '^Acquire::Check' "$conf" 2> /dev/null && cp "$conf" "$root/etc/apt/apt.conf.d/"
-done
-
-git clone -q "$project" "$root/project"
-git -C "$root/project" checkout -q "$commit"
-mount -t proc proc "$root/proc"
-mount --rbind /dev "$root/dev"
-mount --make-rslave "$root/dev"
-mkdir -p "$root/var/cache/apt/archives"
-mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+# makeRoot: a fresh bare root from the tarball, holding a clone of the commit;
+# prints its path.
+makeRoot() {
+  local r
+  r=$(mktemp -d /var/tmp/bounzer-bare-root.XXXXXX)
+  tar -C "$r" -xf "$cache/base.tar"
+  # The machine's apt sources and fetch settings, so that the root reaches the
+  # same archive the same way; no package of the machine comes along.
+  cp /etc/resolv.conf "$r/etc/resolv.conf" 2> /dev/null || true
+  cp /etc/apt/sources.list.d/*.sources "$r/etc/apt/sources.list.d/" 2> /dev/null || true
+  for conf in /etc/apt/apt.conf.d/*; do
+    grep -q '^Acquire::Check' "$conf" 2> /dev/null && cp "$conf" "$r/etc/apt/apt.conf.d/"
+  done
+  git clone -q "$project" "$r/project"
+  git -C "$r/project" checkout -q "$commit"
+  mount -t proc proc "$r/proc"
+  mount --rbind /dev "$r/dev"
+  mount --make-rslave "$r/dev"
+  mkdir -p "$r/var/cache/apt/archives"
+  mount --bind "$cache/archives" "$r/var/cache/apt/archives"
+  echo "$r"
+}
+root=$(makeRoot)
+roots+=("$root")
 
 say "commit $(git -C "$project" log -1 --format='%h %s' "$commit")"
+# inRoot COMMAND [ROOT]: runs COMMAND in /project of the root (the first one
+# unless named), with root's usual PATH.
 inRoot() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /project && $1"
+  chroot "${2:-$root}" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive /bin/bash -c "cd /project && $1"
 }
 status=0
 inRoot ./test.sh > "$cache/test.log" 2>&1 || status=$?
@@ -93,3 +111,51 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 say "./test.sh passed and ./run.sh showed the title in $((SECONDS - started)) s"
+
+# The package, made where the game was just built and tested.
+inRoot 'scripts/build-deb.sh build' > "$cache/deb.log" 2>&1 || status=$?
+grep '^build-deb:' "$cache/deb.log" || true
+if [ "$status" -ne 0 ]; then
+  tail -n 20 "$cache/deb.log"
+  say "scripts/build-deb.sh failed with status $status"
+  exit 1
+fi
+
+# A player's bare root: only the package's own dependencies come with it.
+player=$(makeRoot)
+roots+=("$player")
+cp "$root"/project/build/bounzer_*.deb "$player/project/"
+# check WHAT COMMAND: runs COMMAND in the player's root; says WHAT failed and ends if it does.
+check() {
+  local s=0
+  inRoot "$2" "$player" >> "$cache/package.log" 2>&1 || s=$?
+  if [ "$s" -ne 0 ]; then
+    tail -n 30 "$cache/package.log"
+    say "package: $1 failed (status $s, log $cache/package.log)"
+    exit 1
+  fi
+}
+: > "$cache/package.log"
+check "apt-get update" 'apt-get update -qq'
+check "apt-get install ./bounzer_*.deb" 'apt-get install -y -qq ./bounzer_*.deb'
+# libepoxy loads the OpenGL library at run time, which no linked library brings.
+check "the OpenGL library with the package" 'ldconfig -p | grep -q "libGL.so.1 " && ldconfig -p | grep -q libGLX_mesa.so.0'
+# What it takes to look at the game and to read its manual page; none of it
+# brings the game's own dependencies (the X server needs libgl1 only).
+check "installing a display, its tools and man" \
+  'apt-get install -y -qq --no-install-recommends xvfb xauth xdotool imagemagick x11-utils python3 man-db'
+check "the menu entry showing the title" 'bash scripts/show-title.sh --entry /usr/share/applications/bounzer.desktop'
+grep '^show-title:' "$cache/package.log"
+check "man bounzer" 'PATH=$PATH:/usr/games MANPAGER=cat man bounzer | grep -q "paddle-and-ball game"'
+check "bounzer-xm --help" 'PATH=$PATH:/usr/games; bounzer-xm --help | grep -q "^usage: bounzer-xm info"'
+check "bounzer --version" 'PATH=$PATH:/usr/games; bounzer --version | grep -q "^bounzer [0-9]"'
+check "apt-get remove" 'dpkg-query -L bounzer > /tmp/bounzer.files && apt-get remove -y -qq bounzer'
+# Nothing of the package left: not its record, and no path it brought but the
+# directories other packages hold too.
+check "nothing left" '! dpkg-query -W -f="\${db:Status-Status}" bounzer 2> /dev/null | grep -qv "^not-installed$" &&
+  while read -r path; do
+    [ -e "$path" ] && [ "$path" != /. ] || continue
+    [ -d "$path" ] && dpkg-query -S "$path" > /dev/null 2>&1 && continue
+    echo "left after apt-get remove: $path"; exit 1
+  done < /tmp/bounzer.files'
+say "package: $(cd "$player/project" && ls bounzer_*.deb) installed into a bare root, showed its title from its menu entry, answered man and --help, and was removed without a trace in $((SECONDS - started)) s"

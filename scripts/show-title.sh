@@ -2,6 +2,11 @@
 # Starts the game the README's way, ./run.sh, on a virtual display, waits for
 # its window titled "Bounzer" to show the title picture, keeps a screenshot in
 # build/title.png, then closes the window and expects status 0.
+#
+#   scripts/show-title.sh [--entry FILE.desktop]
+#
+# With --entry, the game is started as a desktop's menu does it: the entry's
+# Exec line, on the PATH a Debian user's session has.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ]; then
@@ -9,8 +14,17 @@ if [ -z "${DISPLAY:-}" ]; then
   exec ./scripts/with-display.sh bash "$0" "$@"
 fi
 source tests/support/await_exit.sh
+start=(./run.sh)
+what=./run.sh
+if [ "${1:-}" = --entry ]; then
+  read -r -a start < <(sed -n 's/^Exec=//p' "$2" | head -n 1)
+  [ ${#start[@]} -gt 0 ] || { echo "show-title: no Exec line in $2"; exit 1; }
+  what="the menu entry $2 (${start[*]})"
+  export PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
+fi
+mkdir -p build
 log=$(mktemp)
-./run.sh > "$log" 2>&1 &
+"${start[@]}" > "$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2> /dev/null || true; rm -f "$log"' EXIT
 fail() {
@@ -24,7 +38,7 @@ window=""
 for _ in $(seq 1800); do
   window=$(xdotool search --onlyvisible --name '^Bounzer$' 2> /dev/null | head -n 1 || true)
   [ -n "$window" ] && break
-  kill -0 "$pid" 2> /dev/null || fail "./run.sh ended before a window appeared"
+  kill -0 "$pid" 2> /dev/null || fail "$what ended before a window appeared"
   sleep 0.2
 done
 [ -n "$window" ] || fail "no window titled Bounzer"
@@ -47,4 +61,4 @@ python3 tests/support/close_window.py "$window"
 awaitExit "$pid" 10
 [ "$exitStatus" = running ] && fail "still running 10 s after its window was closed"
 [ "$exitStatus" -eq 0 ] || fail "exit status $exitStatus"
-echo "show-title: the window \"Bounzer\" showed the title (build/title.png) and closed with status 0"
+echo "show-title: $what: the window \"Bounzer\" showed the title (build/title.png) and closed with status 0"

@@ -44,12 +44,25 @@ void drawFrame(const FrameDrawing& drawing);
 // Plays the effects and starts the music section the last step cued, in order.
 void playFrameSounds();
 
+// What a player does, as where their paddles go (game/steering.cpp): the
+// movement requests of the arrows, W/A/S/D (by their levels, over ms) and the
+// mouse; a human controller moved by a request relative to the camera; a
+// steering key's level after a key event.
+void movementRequests(const KeyLevels& keys, CursorPoint cursor, int32_t ms, ControlInput requests[3]);
+void steerPaddle(PaddleControl& paddle, const ControlInput& request, const Vector3& cameraOffset);
+void trackKeyLevel(KeyLevels& levels, const KeyEvent& event);
+
 // The whole state that decides later frames, as a value: a copy saves it and
 // restoreState puts it back (with the menu lines' digits it implies).
 void restoreState(const GameState& saved);
+// The same, but the view (the view mode and the camera's targets) stays as it
+// is now: a site sharing a game keeps its own view when it goes back.
+void restoreStateKeepingView(const GameState& saved);
 // A canonical 64-bit hash of a state: its fields in a fixed order, floats as
-// their bits, little-endian, so every build of the rules agrees.
-uint64_t hashState(const GameState& state);
+// their bits, little-endian, so every build of the rules agrees. Without the
+// view (the view mode and the camera), which sites sharing a game keep each
+// for themselves.
+uint64_t hashState(const GameState& state, bool withView = true);
 
 // The time the fixed clock stands at for frame n: steps of 17, 17 and 16 ms,
 // exactly 60 frames a second in whole milliseconds.

@@ -48,6 +48,14 @@ constexpr int sparkCount = 256; // two groups of 128
 constexpr int explosionCount = 2048;
 constexpr uint32_t randomSeed = 1316667635u; // 0x4E7AC0F3, where the generator starts
 
+// Which way the steering keys are held: +1, -1 or 0 on each axis.
+struct KeyLevels {
+    int32_t arrowVertical;
+    int32_t arrowHorizontal;
+    int32_t wasdVertical;
+    int32_t wasdHorizontal;
+};
+
 // This frame's movement request of one input device.
 struct ControlInput {
     float vertical;
@@ -103,10 +111,7 @@ struct GameState {
 
     // Input
     CursorPoint cursorPos{0, 0};
-    int32_t arrowVertical = 0;
-    int32_t arrowHorizontal = 0;
-    int32_t wasdVertical = 0;
-    int32_t wasdHorizontal = 0;
+    KeyLevels keyLevels{};
     ControlInput controlInput[controllerCount]{}; // by Controller; the computer's stays zero
 
     // Pads, by slot: whether one is there, and when it came (1 the first to

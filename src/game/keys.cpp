@@ -15,6 +15,8 @@ void menuClick()
         cueEffect(EffectMenu);
 }
 
+// The menu's part of a key press; the steering keys' levels are
+// trackKeyLevel's (game/steering.cpp).
 void keyDown(uint32_t key)
 {
     GameState& g = gameState;
@@ -40,16 +42,9 @@ void keyDown(uint32_t key)
             runControl.quitFlags.fetch_or(QuitByGame);
         break;
     }
-    case KeyLeft:
-        g.arrowHorizontal = +1;
-        break;
     case KeyUp:
         menuClick();
         g.menuCursor -= 1;
-        g.arrowVertical = +1;
-        break;
-    case KeyRight:
-        g.arrowHorizontal = -1;
         break;
     case KeyPadUp:
         menuClick();
@@ -62,50 +57,12 @@ void keyDown(uint32_t key)
     case KeyDown:
         menuClick();
         g.menuCursor += 1;
-        g.arrowVertical = -1;
-        break;
-    case KeyA:
-        g.wasdHorizontal = +1;
-        break;
-    case KeyD:
-        g.wasdHorizontal = -1;
-        break;
-    case KeyS:
-        g.wasdVertical = -1;
-        break;
-    case KeyW:
-        g.wasdVertical = +1;
         break;
     case Key1:
     case Key2:
     case Key3:
     case Key4:
         setViewMode(static_cast<int>(key - Key1));
-        break;
-    default:
-        break;
-    }
-}
-
-void keyUp(uint32_t key)
-{
-    GameState& g = gameState;
-    switch (key) {
-    case KeyLeft:
-    case KeyRight:
-        g.arrowHorizontal = 0;
-        break;
-    case KeyUp:
-    case KeyDown:
-        g.arrowVertical = 0;
-        break;
-    case KeyA:
-    case KeyD:
-        g.wasdHorizontal = 0;
-        break;
-    case KeyS:
-    case KeyW:
-        g.wasdVertical = 0;
         break;
     default:
         break;
@@ -120,8 +77,7 @@ bool applyKeys(const FrameInput& input)
     for (int i = 0; i < count; ++i) {
         if (input.keys[i].down != 0)
             keyDown(input.keys[i].key);
-        else
-            keyUp(input.keys[i].key);
+        trackKeyLevel(gameState.keyLevels, input.keys[i]);
         if (runControl.quitFlags.load() != 0)
             return false; // the run ends here, as it did when the key arrived
     }

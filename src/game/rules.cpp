@@ -84,35 +84,15 @@ void rumbleAtMiss(int wall)
         frameRumble = uint8_t(frameRumble | (1u << pad));
 }
 
-void moveHumanController(PaddleControl& p, const ControlInput& input, const Vector3& c, float sx, float sz)
-{
-    const float h = input.horizontal;
-    const float v = input.vertical;
-    p.zForXWalls += sx * h;
-    clampPaddleCoordinate(p.zForXWalls);
-    p.xForYWalls -= c.z * h + c.x * v;
-    clampPaddleCoordinate(p.xForYWalls);
-    p.xForZWalls -= sz * h;
-    clampPaddleCoordinate(p.xForZWalls);
-    p.yForXZWalls += v;
-    clampPaddleCoordinate(p.yForXZWalls);
-    p.zForYWalls -= c.z * v - c.x * h;
-    clampPaddleCoordinate(p.zForYWalls);
-}
-
 } // namespace
 
 void updateControllers()
 {
     GameState& g = gameState;
-    // Steering follows the camera's horizontal direction as the previous frame left it.
-    Vector3 c{g.cameraOffset.x, 0.0f, g.cameraOffset.z};
-    vectorNormalize(c);
-    const float sx = signOf(g.cameraOffset.x);
-    const float sz = signOf(g.cameraOffset.z);
+    // Steering follows the camera as the previous frame left it.
     for (int k = ControllerArrows; k < controllerCount; ++k)
         if (k != ControllerComputer)
-            moveHumanController(g.paddleControl[k], g.controlInput[k], c, sx, sz);
+            steerPaddle(g.paddleControl[k], g.controlInput[k], g.cameraOffset);
 
     PaddleControl& computer = g.paddleControl[ControllerComputer];
     computer.xForZWalls = computerLag * g.ballPosition.x;

@@ -40,7 +40,19 @@ void restoreState(const GameState& saved)
     writeMenuDigits(saved);
 }
 
-uint64_t hashState(const GameState& s)
+void restoreStateKeepingView(const GameState& saved)
+{
+    const int32_t viewMode = gameState.viewMode;
+    const float distanceTarget = gameState.cameraDistanceTarget;
+    const Vector3 focusTarget = gameState.cameraFocusTarget;
+    restoreState(saved);
+    gameState.viewMode = viewMode;
+    gameState.cameraDistanceTarget = distanceTarget;
+    gameState.cameraFocusTarget = focusTarget;
+    writeViewModeDigit(viewMode);
+}
+
+uint64_t hashState(const GameState& s, bool withView)
 {
     StateHasher h;
     h.add(s.menuLevel);
@@ -52,10 +64,10 @@ uint64_t hashState(const GameState& s)
     h.add(s.frameMs);
     h.add(s.cursorPos.x);
     h.add(s.cursorPos.y);
-    h.add(s.arrowVertical);
-    h.add(s.arrowHorizontal);
-    h.add(s.wasdVertical);
-    h.add(s.wasdHorizontal);
+    h.add(s.keyLevels.arrowVertical);
+    h.add(s.keyLevels.arrowHorizontal);
+    h.add(s.keyLevels.wasdVertical);
+    h.add(s.keyLevels.wasdHorizontal);
     for (const ControlInput& c : s.controlInput) {
         h.add(c.vertical);
         h.add(c.horizontal);
@@ -101,13 +113,15 @@ uint64_t hashState(const GameState& s)
     h.add(s.sparkNextGroup);
     h.add(s.explosionPosition);
     h.add(s.explosionVelocity);
-    h.add(s.cameraOffset);
-    h.add(s.cameraDistance);
-    h.add(s.cameraDistanceTarget);
-    h.add(s.cameraFocus);
-    h.add(s.cameraFocusTarget);
-    h.add(s.cameraEye);
-    h.add(s.viewMode);
+    if (withView) {
+        h.add(s.cameraOffset);
+        h.add(s.cameraDistance);
+        h.add(s.cameraDistanceTarget);
+        h.add(s.cameraFocus);
+        h.add(s.cameraFocusTarget);
+        h.add(s.cameraEye);
+        h.add(s.viewMode);
+    }
     h.add(s.introTime);
     h.add(s.musicSection);
     h.add(s.goodbyeScroll);

@@ -26,11 +26,6 @@
 
 namespace {
 
-// Movement-request scales: one key held moves 1/512 unit per ms; half a
-// screen of mouse travel moves one unit.
-constexpr float keyStepPerMs = 0.001953125f;
-constexpr float mouseStepX = -0.003125f;
-constexpr float mouseStepY = -0.004166667f;
 constexpr uint32_t longestFrameMs = 64;
 constexpr float captionShownBelow = 2.0f;
 constexpr float goodbyeRisePerMs = 0.00024417043f; // 0.3 (one line) per 1229 ms
@@ -48,19 +43,7 @@ void readInput(CursorPoint cursor)
 {
     GameState& g = gameState;
     g.cursorPos = cursor;
-
-    ControlInput& mouse = g.controlInput[ControllerMouse];
-    mouse.horizontal = static_cast<float>(g.cursorPos.x - 320) * mouseStepX;
-    mouse.vertical = static_cast<float>(g.cursorPos.y - 240) * mouseStepY;
-
-    const int32_t ms = g.frameMs;
-    ControlInput& arrows = g.controlInput[ControllerArrows];
-    arrows.horizontal = static_cast<float>(ms * g.arrowHorizontal) * keyStepPerMs;
-    arrows.vertical = static_cast<float>(ms * g.arrowVertical) * keyStepPerMs;
-
-    ControlInput& wasd = g.controlInput[ControllerWasd];
-    wasd.horizontal = static_cast<float>(ms * g.wasdHorizontal) * keyStepPerMs;
-    wasd.vertical = static_cast<float>(ms * g.wasdVertical) * keyStepPerMs;
+    movementRequests(g.keyLevels, cursor, g.frameMs, g.controlInput);
 }
 
 void catchAtPaddles(FrameDrawing& d)

@@ -1,12 +1,13 @@
 #pragma once
-// A site's connection to bounzer-relay for the desktop (libwebsockets underneath; the page will use the
-// browser's WebSocket with the same envelope). No game code: it carries payloads and reports the room.
+// A site's connection to bounzer-relay: the desktop's on libwebsockets (relay_client.cpp), the page's on the
+// browser's WebSocket (web/web_relay_client.cpp). No game code: it carries payloads and reports the room.
 //
 // Nothing blocks but pollRelay, and only for as long as it is asked. One thread per connection: every call
 // on a connection from the same thread. Each connection owns its own libwebsockets context, so any number
 // may be open at once (the tests open several), at some kilobytes each.
 //
-// Only ws:// addresses: the relay speaks plain WebSocket; put TLS in front of it (any proxy) for wss.
+// Only ws:// addresses: the relay speaks plain WebSocket; put TLS in front of it (any proxy) for wss (which
+// the page takes too).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes);
 // Services the connection for up to timeoutMs (0: only what is ready now) or until events arrive, then
 // hands each event to onEvent in order. Returns how many were handed over. onEvent must not close the
 // connection.
+// In the page nothing waits: timeoutMs is ignored and what arrived since the last call is handed over.
 int pollRelay(RelayConnection* connection, int timeoutMs, const std::function<void(const RelayEvent&)>& onEvent);
 
 // True until RelayClosed has been handed over.

@@ -16,8 +16,11 @@
 //      gl_window         each attempt's plan and the full-screen policy
 //  - The sound device on SDL audio (sdl_audio.h): one output device whose
 //    callback mixes the software sound device's buffers.
+//  - The stop signals (stop_signals.h): SIGTERM, SIGINT and SIGHUP turned into
+//    a request to stop that reaches every phase, a message box included.
 #pragma once
 
 #include "platform/gl_device.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_platform.h"
+#include "platform/stop_signals.h"

@@ -9,6 +9,7 @@
 #include "platform/gl_device.h"
 #include "platform/gl_window.h"
 #include "platform/sdl_audio.h"
+#include "platform/stop_signals.h"
 #include "platform/window_icon.h"
 #include "render/graphics_device.h"
 
@@ -28,12 +29,21 @@ void giveWindowIcon(SDL_Window* window)
     SDL_FreeSurface(icon);
 }
 
+// A stop signal arrives as a closed window does.
+void pushQuit()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
 } // namespace
 
 SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
 
 SdlPlatform::~SdlPlatform()
 {
+    setStopWake(nullptr);
     if (padsStarted) {
         closeSdlPads(pads);
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -53,7 +63,11 @@ WindowResult SdlPlatform::createWindow()
     if (mode == SdlWindowShown && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
         !SDL_getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-    // Ctrl+C in a terminal arrives as SDL_QUIT and so closes the window cleanly.
+    // SDL's own handlers turn SIGINT and SIGTERM into SDL_QUIT only while its
+    // event loop runs; where the program catches the stop signals itself
+    // (platform/stop_signals.h), they reach every phase, message boxes included.
+    if (stopSignalsCaught())
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         lastError = SDL_GetError();
         return WindowClassFailed;
@@ -70,6 +84,7 @@ WindowResult SdlPlatform::createWindow()
         videoStarted = false;
         return WindowClassFailed;
     }
+    setStopWake(pushQuit);
 
     // Without any OpenGL library the window is still made, so that the
     // missing library is reported as such rather than as a refused window.
@@ -116,7 +131,11 @@ void SdlPlatform::messageBox(const char* text, const char* caption)
     std::fflush(stderr);
     if (!videoStarted)
         return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+    // A stop asked for before the box or while it is up takes the box away.
+    messageBoxOpening();
+    if (stopSignal() == 0)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
+    messageBoxClosed();
     // The box took the input focus from the game's window; once it is gone the
     // window takes it back, as an owner window would, rather than waiting for
     // a window manager that may not be there to hand it over.
@@ -216,6 +235,9 @@ void SdlPlatform::addMouseMotion(int32_t dx, int32_t dy)
 
 PlatformMessage SdlPlatform::waitMessage()
 {
+    // A stop signal that came before the event queue could take its wake-up.
+    if (stopSignal() != 0)
+        return {MessageDestroy, 0};
     SDL_Event event;
     if (!SDL_WaitEvent(&event))
         return {MessageOther, 0};

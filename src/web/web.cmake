@@ -25,12 +25,18 @@ target_include_directories(bounzer_replay PUBLIC src)
 target_compile_options(bounzer_replay PUBLIC ${web_compile_options})
 target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
+# The relay's envelope and room codes, the same plain files the relay and the desktop compile; the page's
+# relay client (web_relay_client.cpp) speaks them over the browser's WebSocket.
+add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/room_code.cpp)
+target_include_directories(bounzer_net PUBLIC src)
+target_compile_options(bounzer_net PUBLIC ${web_compile_options})
+
 # With the GL device's core, which the desktop shares (src/gl).
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp src/gl/*.cpp)
 add_executable(bounzer_web ${web_sources})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
 target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
-target_link_libraries(bounzer_web PRIVATE bounzer_core)
+target_link_libraries(bounzer_web PRIVATE bounzer_core bounzer_net)
 set_target_properties(bounzer_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${BOUNZER_WEB_OUT})
 target_link_options(bounzer_web PRIVATE
@@ -43,7 +49,9 @@ target_link_options(bounzer_web PRIVATE
   -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
   -sFILESYSTEM=0
   -sMINIFY_HTML=0
-  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames,_webJoinAddress,_webRelayProbeBuffer,_webRelayProbeOpen,_webRelayProbeSend,_webRelayProbePoll,_webRelayProbeIsOpen,_webRelayProbeClose,_webRelayProbeLog
+  # The browser's WebSocket for the relay client (emscripten/websocket.h).
+  -lwebsocket.js
   -sEXPORTED_RUNTIME_METHODS=[]
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/web_page.js)

@@ -288,8 +288,9 @@ TEST_F(Mixer, LoopsShorterThanAStepWrapAtTheExactFrameAndKeepThePositionInside)
             const uint64_t unfolded = uint64_t(n + 1) * step;
             const uint64_t position = (uint64_t(v.positionWhole) << 32) | v.positionFraction;
             ASSERT_LT(v.positionWhole, uint32_t(end)) << name << ", frame " << n;
-            if (unfolded >= startUnits)
+            if (unfolded >= startUnits) {
                 ASSERT_GE(v.positionWhole, uint32_t(loopStart)) << name << ", frame " << n;
+            }
             if (forward) {
                 const uint64_t expected =
                     unfolded < startUnits ? unfolded : startUnits + (unfolded - startUnits) % lengthUnits;

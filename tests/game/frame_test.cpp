@@ -231,7 +231,7 @@ protected:
         g.bonusVelocity = {0.0f, 0.0f, 0.0001f};
         g.bonusType = 0; // small paddles
         g.sparkPointSize[0] = 0.01f;
-        g.arrowHorizontal = 1; // the arrows steer no wall, but their controller moves
+        g.keyLevels.arrowHorizontal = 1; // the arrows steer no wall, but their controller moves
     }
 };
 
@@ -452,10 +452,10 @@ TEST_F(FrameTest, MovementRequests)
     for (const Case& c : cases) {
         g.lastFrameTime = now;
         now += c.elapsed;
-        g.arrowHorizontal = c.arrowH;
-        g.arrowVertical = c.arrowV;
-        g.wasdHorizontal = c.wasdH;
-        g.wasdVertical = c.wasdV;
+        g.keyLevels.arrowHorizontal = c.arrowH;
+        g.keyLevels.arrowVertical = c.arrowV;
+        g.keyLevels.wasdHorizontal = c.wasdH;
+        g.keyLevels.wasdVertical = c.wasdV;
         runFrame({now, c.mouse});
         const ControlInput* in = g.controlInput;
         EXPECT_EQ(in[ControllerArrows].vertical, c.arrows.vertical);

@@ -15,6 +15,8 @@ struct GameTest : ::testing::Test {
         resetRunControl();
         gameState.randomState = randomSeed;
         resetBallVelocity();
+        frameSounds.cueCount = 0; // what an earlier test cued and never played
+        frameSounds.musicSection = -1;
     }
     void TearDown() override { resetGameState(g); }
 };

@@ -292,7 +292,7 @@ TEST_F(PadsTest, PadMenuKeysWalkTheMenusButNeverSteer)
     EXPECT_EQ(g.menuCursor, 1u);
     step({{1, KeyPadUp}});
     EXPECT_EQ(g.menuCursor, 0u);
-    EXPECT_EQ(g.arrowVertical, 0);
+    EXPECT_EQ(g.keyLevels.arrowVertical, 0);
     step({{1, KeyPadAccept}});
     EXPECT_EQ(g.menuLevel, MenuPlay);
     step({{1, KeyPadAccept}});

@@ -388,8 +388,9 @@ TEST_F(Player, VolumeSlidesStopAtZeroAndRiseFromItAtOnce)
         for (int tick = 0; tick < 18; ++tick) {
             playerTick(&t.song);
             volumes.push_back(channels[0].volume);
-            if (tick == 13) // the first tick of row 2 that slides
+            if (tick == 13) { // the first tick of row 2 that slides
                 EXPECT_GT(mixVoices[0].finalVolume, 0) << c.name << ": heard at the first tick up";
+            }
         }
         EXPECT_EQ(volumes, expected) << c.name;
     }

@@ -19,8 +19,9 @@ declare -A allowed=(
   [data]=""
   [gl]="render"
   [platform]="shell gl render audio data"
-  [web]="shell game replay gl render audio music data platform"
+  [web]="shell game replay gl render audio music data platform net"
   [net]=""
+  [netplay]="game"
 )
 bad=0
 for dir in "$src"/*/; do

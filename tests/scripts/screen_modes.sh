@@ -147,9 +147,10 @@ awaitSize 1920 1080
 expectPicture
 inPlay
 
+# SIGTERM ends the game cleanly, with 128 + 15.
 kill "$pid"
 awaitExit "$pid" 5
-[ "$exitStatus" = 0 ] || fail "the game ended with status $exitStatus"
+[ "$exitStatus" = 143 ] || fail "the game ended with status $exitStatus after SIGTERM"
 
 # 5. --window: a window from the start; F11 makes it full screen.
 start --window
@@ -158,6 +159,6 @@ xdotool key --window "$window" F11
 awaitSize 1920 1080
 kill "$pid"
 awaitExit "$pid" 5
-[ "$exitStatus" = 0 ] || fail "the game ended with status $exitStatus"
+[ "$exitStatus" = 143 ] || fail "the game ended with status $exitStatus after SIGTERM"
 pid=""
 echo "full screen and window switch as expected ($SCREEN_MODES_MANAGER)"

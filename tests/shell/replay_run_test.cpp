@@ -40,18 +40,25 @@ protected:
         return input;
     }
 
+    // Steps frames 0 .. count - 1 while recording them.
+    bool recordFrames(uint32_t count)
+    {
+        if (!startRecording(path))
+            return false;
+        for (uint32_t f = 0; f < count; ++f) {
+            const FrameInput input = frameAt(f);
+            stepGame(input);
+            recordFrame(input, FrameShown);
+        }
+        return stopRecording();
+    }
+
     char path[64];
 };
 
 TEST_F(ReplayRunTest, WhatIsRecordedPlaysBackFrameForFrameWithItsHashes)
 {
-    ASSERT_TRUE(startRecording(path));
-    for (uint32_t f = 0; f < 95; ++f) {
-        const FrameInput input = frameAt(f);
-        stepGame(input);
-        recordFrame(input, FrameShown);
-    }
-    ASSERT_TRUE(stopRecording());
+    ASSERT_TRUE(recordFrames(95));
     const uint64_t recorded = hashState(gameState);
 
     resetGameState(gameState);
@@ -72,13 +79,7 @@ TEST_F(ReplayRunTest, WhatIsRecordedPlaysBackFrameForFrameWithItsHashes)
 
 TEST_F(ReplayRunTest, AStateThatGoesAnotherWayIsCaughtAtTheNextHash)
 {
-    ASSERT_TRUE(startRecording(path));
-    for (uint32_t f = 0; f < 95; ++f) {
-        const FrameInput input = frameAt(f);
-        stepGame(input);
-        recordFrame(input, FrameShown);
-    }
-    ASSERT_TRUE(stopRecording());
+    ASSERT_TRUE(recordFrames(95));
 
     resetGameState(gameState);
     std::string message;

@@ -25,10 +25,10 @@ struct Fields {
 Fields readFields()
 {
     Fields f;
-    f.arrowHorizontal = gameState.arrowHorizontal;
-    f.arrowVertical = gameState.arrowVertical;
-    f.wasdHorizontal = gameState.wasdHorizontal;
-    f.wasdVertical = gameState.wasdVertical;
+    f.arrowHorizontal = gameState.keyLevels.arrowHorizontal;
+    f.arrowVertical = gameState.keyLevels.arrowVertical;
+    f.wasdHorizontal = gameState.keyLevels.wasdHorizontal;
+    f.wasdVertical = gameState.keyLevels.wasdVertical;
     f.menuLevel = gameState.menuLevel;
     f.menuCursor = gameState.menuCursor;
     f.menuSelect = gameState.menuSelect;

@@ -4,12 +4,20 @@
 //
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
-//                   [--record FILE] [--replay FILE]
+//                   [--record FILE] [--replay FILE] [--join URL [--sites K]]
+//
+// --join URL takes part in a room of bounzer-relay as one site
+// (ws://HOST:PORT/ makes a new room, whose code is printed, and hosts it once
+// K sites, 2 unless said, are in it; ws://HOST:PORT/CODE joins one). Such a
+// site steps a frame only once every site's input for it has arrived, so
+// sites given scripted inputs all write the same trace.
 //
 // --record FILE writes the frames' inputs as a replay, as bounzer --record
 // does; --replay FILE plays one instead of the clock and the input file, as
 // fast as it can, for as many frames as it holds unless --frames says fewer,
 // and fails (status 1) where the state's hash differs from the recorded one.
+//
+// --version prints the version and ends.
 //
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
@@ -32,6 +40,10 @@
 
 #include <png.h>
 
+#include "bounzer_version.h"
+#ifdef BOUNZER_CAPTURE_JOIN
+#include "capture_join.h"
+#endif
 #include "capture_sound.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -96,6 +108,8 @@ struct Options {
     std::string record;
     std::string replay;
     bool framesGiven = false;
+    std::string join;
+    int sites = 2;
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -176,6 +190,10 @@ Options parseOptions(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::puts("bounzer-capture " BOUNZER_VERSION);
+            std::exit(0);
+        }
         if (i + 1 >= argc)
             fail("missing value after " + arg);
         const char* value = argv[++i];
@@ -186,6 +204,12 @@ Options parseOptions(int argc, char** argv)
             o.record = value;
         } else if (arg == "--replay") {
             o.replay = value;
+        } else if (arg == "--join") {
+            o.join = value;
+        } else if (arg == "--sites") {
+            o.sites = static_cast<int>(parseCount(value, "site count"));
+            if (o.sites < 1 || o.sites > 3)
+                fail(std::string("sites must be 1 to 3, got ") + value);
         } else if (arg == "--frame-ms") {
             o.frameMs = static_cast<uint32_t>(parseCount(value, "frame length"));
         } else if (arg == "--input") {
@@ -207,6 +231,8 @@ Options parseOptions(int argc, char** argv)
     }
     if (!o.replay.empty() && !o.input.empty())
         fail("--replay and --input cannot go together");
+    if (!o.join.empty() && (!o.replay.empty() || !o.record.empty()))
+        fail("--join goes with neither --replay nor --record");
     return o;
 }
 
@@ -322,7 +348,8 @@ int main(int argc, char** argv)
 
     size_t next = 0;
     int status = 0;
-    for (long frame = 0; frame < options.frames; ++frame) {
+    // The frame's scripted events, handed to the window procedure before it.
+    auto feedEvents = [&](long frame) {
         clearFrameEvents();
         platform.clock = static_cast<uint32_t>(frame) * options.frameMs;
         for (; next < options.input.size() && options.input[next].frame <= frame; ++next) {
@@ -334,6 +361,35 @@ int main(int argc, char** argv)
             else
                 windowProc(e.message.message, e.message.wParam);
         }
+    };
+    auto writeShots = [&](long frame) {
+        const auto shots = options.shots.equal_range(frame);
+        for (auto s = shots.first; s != shots.second; ++s) {
+            std::vector<uint8_t> rgba;
+            int width = 0, height = 0;
+            if (!platform.readBackBuffer(rgba, width, height) || !writePng(s->second, rgba, width, height)) {
+                std::fprintf(stderr, "bounzer-capture: cannot write %s\n", s->second.c_str());
+                status = 1;
+            }
+        }
+    };
+    auto writeTrace = [&](long frame) {
+        if (trace)
+            std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
+    };
+    if (!options.join.empty()) {
+#ifdef BOUNZER_CAPTURE_JOIN
+        const int joined = runJoinedCapture({options.join, options.sites, options.frames}, feedEvents, [&](long frame) {
+            writeTrace(frame);
+            writeShots(frame);
+        });
+        status = joined != 0 ? joined : status;
+#else
+        fail("--join needs a build with the relay's client (libwebsockets)");
+#endif
+    }
+    for (long frame = 0; options.join.empty() && frame < options.frames; ++frame) {
+        feedEvents(frame);
         if (runControl.quitFlags.load() != 0)
             break; // the game thread would have left its loop
         // While inactive the game thread only polls; the picture stays as it was.
@@ -351,18 +407,9 @@ int main(int argc, char** argv)
                 status = 1;
                 break;
             }
-            if (trace)
-                std::fputs(traceLine(frame, platform.sound.frequencyOf(EffectHit)).c_str(), trace);
+            writeTrace(frame);
         }
-        const auto shots = options.shots.equal_range(frame);
-        for (auto s = shots.first; s != shots.second; ++s) {
-            std::vector<uint8_t> rgba;
-            int width = 0, height = 0;
-            if (!platform.readBackBuffer(rgba, width, height) || !writePng(s->second, rgba, width, height)) {
-                std::fprintf(stderr, "bounzer-capture: cannot write %s\n", s->second.c_str());
-                status = 1;
-            }
-        }
+        writeShots(frame);
     }
     if (trace && std::fclose(trace) != 0)
         status = 1;

@@ -6,12 +6,16 @@
 // switches between the two while it runs. --record writes every frame's input
 // to a replay file as the game is played; --replay plays such a file back at
 // its own pace, with music and effects, and ends at its end (Escape leaves
-// early). --help prints the usage; any other argument, or a file that is no
-// replay of this build's rules, is refused with one line and status 2.
+// early). --help prints the usage, --version the version; any other argument,
+// or a file that is no replay of this build's rules, is refused with one line
+// and status 2. SIGTERM, SIGINT and SIGHUP end it as closing its window does,
+// in any phase, with status 128 plus the signal's number; a second SIGINT ends
+// it at once.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bounzer_version.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 
@@ -23,6 +27,7 @@ const char* const usage = "usage: bounzer [--window] [--record FILE | --replay F
                           "  --record FILE    write the game to FILE as it is played, to watch again\n"
                           "  --replay FILE    watch a recorded game again (Escape leaves early)\n"
                           "  --help           show this and end\n"
+                          "  --version        show the version and end\n"
                           "While it runs, F11 or Alt+Enter switches between full screen and a window.\n";
 
 int refuse(const std::string& why)
@@ -49,6 +54,9 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("bounzer " BOUNZER_VERSION);
+            return 0;
         } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0) {
             return refuse(std::string(argv[i]) + " needs a file (bounzer --help lists the options)");
         } else {
@@ -68,13 +76,19 @@ int main(int argc, char** argv)
     if (recordPath && !startRecording(recordPath))
         return refuse(std::string("cannot write ") + recordPath);
 
-    SdlPlatform platform(SdlWindowShown);
-    if (windowed)
-        platform.startWindowed();
-    int status = runProgram(platform);
+    // Before SDL or the devices start any thread of their own.
+    catchStopSignals();
+    int status = 0;
+    {
+        SdlPlatform platform(SdlWindowShown);
+        if (windowed)
+            platform.startWindowed();
+        status = runProgram(platform);
+    }
+    releaseStopSignals();
     if (!stopRecording()) {
         std::fprintf(stderr, "bounzer: the recording %s could not be written whole\n", recordPath);
         status = status == 0 ? 1 : status;
     }
-    return status;
+    return stopSignal() != 0 ? stopSignalExitStatus(stopSignal()) : status;
 }

@@ -1,10 +1,13 @@
 // bounzer-sfx DIR: writes the six sound effects as DIR/effect0.wav ..
 // DIR/effect5.wav (mono, 16-bit, 44100 Hz), the very samples the game plays.
+// --help prints the usage, --version the version.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "audio/audio.h"
+#include "bounzer_version.h"
 
 namespace {
 
@@ -42,8 +45,18 @@ bool writeWave(const std::string& path, const int16_t* samples, int count)
 
 int main(int argc, char** argv)
 {
+    const char* const usage = "usage: bounzer-sfx DIR\n"
+                              "Writes the game's six sound effects as DIR/effect0.wav .. DIR/effect5.wav.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("bounzer-sfx " BOUNZER_VERSION);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: bounzer-sfx DIR\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     for (int i = 0; i < effectCount; ++i) {

@@ -150,10 +150,15 @@ int printBench(long frames)
         std::printf("%-28s %9.3f us\n", what, seconds * 1e6 / double(count));
     };
 
+    // The rollback below starts from the state half way through, in play.
+    static GameState halfWay;
     startGame();
     auto start = std::chrono::steady_clock::now();
-    for (long f = 0; f < frames; ++f)
+    for (long f = 0; f < frames; ++f) {
+        if (f == frames / 2)
+            halfWay = gameState;
         stepGame(inputs[f]);
+    }
     report("step", secondsSince(start), frames);
 
     startGame();
@@ -186,9 +191,9 @@ int printBench(long frames)
     const long rollbacks = 5000;
     start = std::chrono::steady_clock::now();
     for (long i = 0; i < rollbacks; ++i) {
-        restoreState(saved);
-        for (int f = 0; f < 8; ++f)
-            stepGame(inputs[(i * 8 + f) % frames]);
+        restore(halfWay);
+        for (long f = 0; f < 8; ++f)
+            stepGame(inputs[frames / 2 + f]);
     }
     report("restore and 8 steps", secondsSince(start), rollbacks);
     std::printf("(hash sum %016" PRIx64 ")\n", sum);

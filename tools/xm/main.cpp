@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bounzer_version.h"
 #include "xm_tool.h"
 
 namespace {
@@ -20,7 +21,7 @@ const char* const usageText =
     "  render  plays the song through the game's player and mixer into a 44100 Hz stereo 16-bit WAV;\n"
     "          without --seconds, one pass: until play comes back to an order and row already played\n"
     "  play    plays the song through the sound output, the way the game plays its music\n"
-    "bounzer-xm COMMAND --help tells more of each.\n";
+    "bounzer-xm COMMAND --help tells more of each; bounzer-xm --version shows the version.\n";
 
 // Hands `play` to bounzer-xm-play beside this program, with the same arguments: only the player loads the
 // sound libraries (SDL and the dozens it brings), which would otherwise cost every info and render some
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
         if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 ||
             std::strcmp(command, "help") == 0) {
             std::fputs(usageText, stdout);
+            return 0;
+        }
+        if (std::strcmp(command, "--version") == 0) {
+            std::puts("bounzer-xm " BOUNZER_VERSION);
             return 0;
         }
         std::fprintf(stderr, "bounzer-xm: unknown command %s\n", command);

@@ -1,0 +1,19 @@
+# Run by CPack between the install into its staging folder and the making of
+# the package: a package of section games keeps its programs in /usr/games
+# (Debian policy 11.11, which lintian holds for all of them, the tools too),
+# while `cmake --install` keeps them in bin/, where any PATH finds them.
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/bounzer")
+if(NOT staged)
+  message(FATAL_ERROR "games_dir: no bin/bounzer under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(program ${staged})
+  get_filename_component(bin ${program} DIRECTORY)
+  get_filename_component(usr ${bin} DIRECTORY)
+  file(RENAME ${bin} ${usr}/games)
+endforeach()
+
+# What strip leaves of the compiler's notes serves no one at run time.
+file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/games/*")
+foreach(program ${programs})
+  execute_process(COMMAND ${CPACK_BOUNZER_OBJCOPY} --remove-section=.comment ${program} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

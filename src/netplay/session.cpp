@@ -1,0 +1,296 @@
+#include "netplay/session.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t savedRing = rollbackWindow + 1;
+
+bool sameInput(const NetFrameInput& a, const NetFrameInput& b)
+{
+    if (a.flags != b.flags || a.keyCount != b.keyCount || a.playerCount != b.playerCount)
+        return false;
+    for (int k = 0; k < a.keyCount; ++k)
+        if (a.keys[k].down != b.keys[k].down || a.keys[k].key != b.keys[k].key)
+            return false;
+    // Bits, not values: the steps must be handed exactly what was sent.
+    return std::memcmp(a.players, b.players, sizeof(PaddleControl) * a.playerCount) == 0;
+}
+
+NetSite* siteWithId(NetSession& s, uint16_t relayId)
+{
+    for (int i = 0; i < s.siteCount; ++i)
+        if (s.sites[i].relayId == relayId)
+            return &s.sites[i];
+    return nullptr;
+}
+
+// Every frame below this is known from every site still playing.
+uint32_t knownFromAll(const NetSession& s)
+{
+    uint32_t known = UINT32_MAX;
+    for (int i = 0; i < s.siteCount; ++i)
+        if (!s.sites[i].gone)
+            known = std::min(known, s.sites[i].received);
+    return known;
+}
+
+// What a site is taken to send for frame f: its input when known; once gone,
+// nothing; else a guess: its players where they last were, no keys.
+NetFrameInput inputFor(const NetSite& site, uint32_t f, bool& known)
+{
+    known = f < site.received;
+    if (known)
+        return site.inputs[f % inputRing];
+    NetFrameInput guess{};
+    guess.playerCount = site.playerCount;
+    if (site.received > 0) {
+        guess = site.inputs[(site.received - 1) % inputRing];
+        guess.keyCount = 0; // a key is pressed once: never guessed again
+    }
+    if (site.gone)
+        known = true;
+    return guess;
+}
+
+// The walls of a player whose site is gone go to the computer, in the state,
+// so that stepping again from before it does the same.
+void handPlayerToComputer(int player)
+{
+    GameState& g = gameState;
+    g.playerControl[player] = ControllerComputer;
+    for (PaddleAssignment& wall : g.paddleAssign)
+        if (wall.owner == player)
+            wall.controller = ControllerComputer;
+}
+
+void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
+{
+    NetFrameInput inputs[maxNetSites];
+    for (int i = 0; i < s.siteCount; ++i) {
+        bool known = false;
+        inputs[i] = inputFor(s.sites[i], f, known);
+        s.guessed[i][f % savedRing] = inputs[i];
+    }
+    s.saved[f % savedRing] = gameState;
+
+    FrameInput frame{};
+    frame.now = fixedStepTime(uint64_t(f) + 1);
+    frame.cursor = {320, 240};
+    const NetFrameInput& host = inputs[0];
+    frame.keyCount = host.keyCount;
+    std::copy(host.keys, host.keys + host.keyCount, frame.keys);
+    if (!beginStep(frame))
+        return;
+    for (int i = 0; i < s.siteCount; ++i) {
+        const NetSite& site = s.sites[i];
+        for (int k = 0; k < site.playerCount; ++k) {
+            const int player = site.firstPlayer + k;
+            if (site.gone && f >= site.goneFrom) {
+                if (f == site.goneFrom)
+                    handPlayerToComputer(player);
+                continue;
+            }
+            const uint8_t controller = gameState.playerControl[player];
+            if (controller != ControllerComputer && k < inputs[i].playerCount)
+                gameState.paddleControl[controller] = inputs[i].players[k];
+        }
+    }
+    finishStep(drawing);
+}
+
+// Steps again, silently, from the first frame whose guess proved wrong.
+void correctGuesses(NetSession& s, uint32_t upTo)
+{
+    uint32_t first = upTo;
+    for (uint32_t f = s.confirmed; f < upTo && first == upTo; ++f)
+        for (int i = 0; i < s.siteCount; ++i) {
+            bool known = false;
+            const NetFrameInput real = inputFor(s.sites[i], f, known);
+            if (!sameInput(real, s.guessed[i][f % savedRing])) {
+                first = f;
+                break;
+            }
+        }
+    if (first < upTo) {
+        restoreStateKeepingView(s.saved[first % savedRing]);
+        FrameDrawing unused;
+        for (uint32_t f = first; f < s.shown; ++f)
+            stepFrame(s, f, unused);
+        ++s.rollbacks;
+        s.framesSteppedAgain += s.shown - first;
+        s.longestRollback = std::max(s.longestRollback, s.shown - first);
+    }
+}
+
+// The hash of the state before each hashIntervalFrames-th frame F with
+// from < F <= to: the current state for F == shown, else the one saved.
+void noteHashes(NetSession& s, uint32_t from, uint32_t to)
+{
+    for (uint32_t f = (from / hashIntervalFrames + 1) * hashIntervalFrames; f <= to; f += hashIntervalFrames) {
+        const GameState& state = f == s.shown ? gameState : s.saved[f % savedRing];
+        const uint64_t hash = hashSharedState(state);
+        s.ownHashes.push_back({f, hash});
+        s.unsentHashes.push_back({f, hash});
+    }
+}
+
+void compareHashes(NetSession& s)
+{
+    for (const NetSession::FrameHash& peer : s.peerHashes)
+        for (const NetSession::FrameHash& own : s.ownHashes)
+            if (own.frame == peer.frame && own.hash != peer.hash &&
+                (s.outOfSyncAt < 0 || long(peer.frame) < s.outOfSyncAt))
+                s.outOfSyncAt = long(peer.frame);
+    // Keep only what may still meet its other half.
+    const uint32_t keepFrom = s.confirmed > 16 * hashIntervalFrames ? s.confirmed - 16 * hashIntervalFrames : 0;
+    auto old = [keepFrom](const NetSession::FrameHash& h) { return h.frame < keepFrom; };
+    s.peerHashes.erase(std::remove_if(s.peerHashes.begin(), s.peerHashes.end(), old), s.peerHashes.end());
+    s.ownHashes.erase(std::remove_if(s.ownHashes.begin(), s.ownHashes.end(), old), s.ownHashes.end());
+}
+
+} // namespace
+
+void startSession(NetSession& s, const WelcomeMessage& welcome, uint16_t localRelayId, bool waitForAll)
+{
+    s.siteCount = welcome.siteCount;
+    s.inputDelay = welcome.inputDelay;
+    s.waitForAll = waitForAll;
+    s.shown = 0;
+    s.confirmed = 0;
+    s.ownHashes.clear();
+    s.peerHashes.clear();
+    s.unsentHashes.clear();
+    s.outOfSyncAt = -1;
+    s.rollbacks = s.framesSteppedAgain = 0;
+    s.longestRollback = 0;
+    for (int i = 0; i < s.siteCount; ++i) {
+        NetSite& site = s.sites[i];
+        site = NetSite{};
+        site.relayId = welcome.sites[i].relayId;
+        site.firstPlayer = welcome.sites[i].firstPlayer;
+        site.playerCount = welcome.sites[i].playerCount;
+        for (uint32_t f = 0; f < s.inputDelay; ++f)
+            site.inputs[f].playerCount = site.playerCount;
+        site.received = s.inputDelay;
+        if (site.relayId == localRelayId)
+            s.localSite = i;
+    }
+    // A fresh game, as at start-up, on every site alike.
+    resetGameState(gameState);
+    resetMenuCaptions();
+    buildStarField();
+    resetBallVelocity();
+    GameState fresh = gameState;
+    int players = 0;
+    for (int i = 0; i < s.siteCount; ++i)
+        players += s.sites[i].playerCount;
+    fresh.playerCount = uint32_t(std::clamp(players, 1, maxPlayers));
+    restoreState(fresh);
+}
+
+uint32_t addLocalInput(NetSession& s, const NetFrameInput& input)
+{
+    NetSite& local = s.sites[s.localSite];
+    const uint32_t frame = local.received;
+    if (frame > s.shown + s.inputDelay)
+        return frame - 1; // already as far ahead as the delay allows
+    local.inputs[frame % inputRing] = input;
+    local.inputs[frame % inputRing].playerCount = local.playerCount;
+    local.received = frame + 1;
+    return frame;
+}
+
+bool receiveInput(NetSession& s, uint16_t relayId, const InputMessage& message)
+{
+    NetSite* site = siteWithId(s, relayId);
+    if (!site || site == &s.sites[s.localSite] || site->gone)
+        return site != nullptr && site->gone;
+    for (int k = 0; k < message.frameCount; ++k) {
+        const uint32_t f = message.firstFrame + uint32_t(k);
+        if (f < site->received)
+            continue; // sent again until acknowledged
+        if (f > site->received || f >= s.confirmed + inputRing - rollbackWindow - 1)
+            return false; // a gap, or further ahead than any site may run
+        if (message.frames[k].playerCount != site->playerCount)
+            return false;
+        site->inputs[f % inputRing] = message.frames[k];
+        site->received = f + 1;
+    }
+    return true;
+}
+
+void siteLeft(NetSession& s, uint16_t relayId)
+{
+    NetSite* site = siteWithId(s, relayId);
+    if (!site || site->gone)
+        return;
+    site->gone = true;
+    site->goneFrom = site->received;
+}
+
+bool advanceSession(NetSession& s, FrameDrawing& drawing)
+{
+    const uint32_t known = knownFromAll(s);
+    if (s.waitForAll) {
+        if (known <= s.shown)
+            return false;
+        stepFrame(s, s.shown, drawing);
+        const uint32_t before = s.confirmed;
+        s.shown += 1;
+        s.confirmed = s.shown;
+        noteHashes(s, before, s.confirmed);
+        compareHashes(s);
+        return true;
+    }
+    const uint32_t upTo = std::min(known, s.shown);
+    if (upTo > s.confirmed) {
+        correctGuesses(s, upTo);
+        noteHashes(s, s.confirmed, upTo);
+        s.confirmed = upTo;
+        compareHashes(s);
+    }
+    if (s.shown >= s.confirmed + rollbackWindow)
+        return false; // too far ahead of what is known: wait
+    stepFrame(s, s.shown, drawing);
+    s.shown += 1;
+    if (known >= s.shown && s.confirmed < s.shown) {
+        noteHashes(s, s.confirmed, s.shown);
+        s.confirmed = s.shown;
+        compareHashes(s);
+    }
+    return true;
+}
+
+InputMessage localInputMessage(const NetSession& s)
+{
+    const NetSite& local = s.sites[s.localSite];
+    InputMessage message;
+    const uint32_t count = std::min<uint32_t>(local.received, maxInputFrames);
+    message.firstFrame = local.received - count;
+    message.frameCount = uint8_t(count);
+    for (uint32_t k = 0; k < count; ++k)
+        message.frames[k] = local.inputs[(message.firstFrame + k) % inputRing];
+    message.acknowledged = s.confirmed > 0 ? s.confirmed - 1 : noFrameAcknowledged;
+    return message;
+}
+
+std::vector<HashMessage> takeNewHashes(NetSession& s)
+{
+    std::vector<HashMessage> out;
+    out.swap(s.unsentHashes);
+    return out;
+}
+
+void receiveHash(NetSession& s, const HashMessage& hash)
+{
+    s.peerHashes.push_back({hash.frame, hash.stateHash});
+    compareHashes(s);
+}
+
+uint64_t hashSharedState(const GameState& state)
+{
+    return hashState(state, false);
+}

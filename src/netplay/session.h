@@ -1,0 +1,101 @@
+#pragma once
+// A game shared by the sites of a room: every site steps the same frames from
+// the same inputs (the host's menu keys, each site's players' paddle
+// positions). A site's own input waits inputDelay frames before it is
+// stepped, so a peer's usually arrives in time; when it has not, the frame is
+// stepped on a guess (the site's last input again) and stepped again,
+// silently, once the real one differs. A site that waits instead (waitForAll)
+// steps only frames whose every input is known: slower to answer, but every
+// frame it shows is final, which scripted sites and tests want.
+//
+// Plain code with no transport: whoever drives the session hands it the
+// local input and whatever arrives, and sends what it asks to send.
+#include <cstdint>
+#include <vector>
+
+#include "game/game.h"
+#include "netplay/messages.h"
+
+// Frames a site may run ahead of the newest frame it holds from every site.
+constexpr uint32_t rollbackWindow = 8;
+// Inputs kept per site: far more than the window, so a resend never lands
+// outside them.
+constexpr uint32_t inputRing = 64;
+
+struct NetSite {
+    uint16_t relayId;
+    uint8_t firstPlayer;
+    uint8_t playerCount;
+    uint32_t received;  // every frame below this one is known
+    bool gone;          // left or dropped: its players are the computer's from goneFrom on
+    uint32_t goneFrom;
+    NetFrameInput inputs[inputRing]; // by frame modulo inputRing
+};
+
+struct NetSession {
+    int siteCount = 0;
+    int localSite = 0;     // index into sites
+    uint32_t inputDelay = 1;
+    bool waitForAll = false;
+    NetSite sites[maxNetSites]{};
+
+    uint32_t shown = 0;     // frames stepped and shown so far: the next frame is this one
+    uint32_t confirmed = 0; // frames stepped on every site's real input
+    // The state before each of the last frames, by frame modulo the ring;
+    // what each predicted frame was stepped on.
+    GameState saved[rollbackWindow + 1];
+    NetFrameInput guessed[maxNetSites][rollbackWindow + 1];
+
+    // Own hashes of confirmed frames, and the peers' waiting for ours.
+    struct FrameHash {
+        uint32_t frame;
+        uint64_t hash;
+    };
+    std::vector<FrameHash> ownHashes;
+    std::vector<FrameHash> peerHashes;
+    std::vector<HashMessage> unsentHashes;
+    long outOfSyncAt = -1; // the first frame whose hashes differed
+
+    // Measured
+    uint64_t rollbacks = 0;
+    uint64_t framesSteppedAgain = 0;
+    uint32_t longestRollback = 0;
+};
+
+// Sets up a session for the sites a Welcome lists (host first), this site
+// being the one with localRelayId, and puts every site to a fresh state at
+// frame 0. The first inputDelay frames of every site are neutral.
+void startSession(NetSession& session, const WelcomeMessage& welcome, uint16_t localRelayId, bool waitForAll);
+
+// This site's input for the next frame it may send (shown + inputDelay);
+// returns that frame. The caller sends it (with the frames not yet
+// acknowledged) in an Input message.
+uint32_t addLocalInput(NetSession& session, const NetFrameInput& input);
+// An Input message of site relayId: its new frames are kept. False when it
+// breaks the rules (a gap, frames too far ahead, more players than the site
+// has): the caller drops that site.
+bool receiveInput(NetSession& session, uint16_t relayId, const InputMessage& input);
+// Site relayId left: its players are the computer's from the first frame it
+// did not send.
+void siteLeft(NetSession& session, uint16_t relayId);
+
+// Steps the next frame if it may be stepped: with waitForAll only once every
+// input is known; otherwise up to rollbackWindow frames ahead of them, having
+// first stepped again, silently, whatever was stepped on a guess that proved
+// wrong. True when a frame was stepped: the caller then plays its sounds and
+// draws drawing.
+bool advanceSession(NetSession& session, FrameDrawing& drawing);
+
+// An Input message with the newest frames of this site's own input, for the
+// caller to send.
+InputMessage localInputMessage(const NetSession& session);
+
+// Hashes of confirmed frames: every hashIntervalFrames-th frame's state, for
+// the caller to send as Hash messages (taken once each).
+std::vector<HashMessage> takeNewHashes(NetSession& session);
+// A peer's hash: compared with ours for that frame, now or once ours is known.
+void receiveHash(NetSession& session, const HashMessage& hash);
+
+// The state's hash without what each site keeps for its own view (the view
+// mode and the camera), which may differ between sites.
+uint64_t hashSharedState(const GameState& state);

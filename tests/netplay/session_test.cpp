@@ -1,0 +1,189 @@
+// Sites sharing a game through a simulated network in one process: each site
+// has its own state of play, swapped in while it runs. Inputs arrive late and
+// out of step with the frames; every site must still step the same game.
+#include <deque>
+#include <random>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "netplay/session.h"
+
+namespace {
+
+struct Packet {
+    int due;  // the tick it arrives at
+    int from; // site index
+    int to;
+    bool isHash;
+    InputMessage input;
+    HashMessage hash;
+};
+
+struct Network {
+    int delay = 0;  // ticks, one way
+    int jitter = 0; // ticks added at random, keeping each sender's order
+    std::mt19937 random{7};
+    std::deque<Packet> inFlight;
+    int lastDue[maxNetSites][maxNetSites]{};
+
+    void send(Packet p, int tick)
+    {
+        const int extra = jitter > 0 ? int(random() % unsigned(jitter + 1)) : 0;
+        p.due = std::max(tick + delay + extra, lastDue[p.from][p.to]); // one connection keeps its order
+        lastDue[p.from][p.to] = p.due;
+        inFlight.push_back(p);
+    }
+};
+
+struct Site {
+    NetSession session;
+    GameState state;
+    bool left = false;
+};
+
+struct Room {
+    int count;
+    Site sites[maxNetSites];
+    Network net;
+    WelcomeMessage welcome;
+    int tick = 0;
+
+    Room(int siteCount, bool waitOnSite1 = false) : count(siteCount)
+    {
+        welcome.inputDelay = 2;
+        welcome.siteCount = uint8_t(siteCount);
+        for (int i = 0; i < siteCount; ++i)
+            welcome.sites[i] = {uint16_t(i + 1), uint8_t(i), 1};
+        for (int i = 0; i < siteCount; ++i) {
+            startSession(sites[i].session, welcome, uint16_t(i + 1), waitOnSite1 && i == 1);
+            sites[i].state = gameState;
+        }
+    }
+
+    // The host's menu keys at a few frames (into play, the main menu, START),
+    // and every site's paddle wandering on its own path.
+    static NetFrameInput inputOf(int site, uint32_t frame)
+    {
+        NetFrameInput in{};
+        in.playerCount = 1;
+        if (site == 0 && (frame == 20 || frame == 40 || frame == 60))
+            in.keys[in.keyCount++] = {1, KeyReturn};
+        const float t = float(frame % 997) / 997.0f;
+        const float v = 0.7f * (2.0f * t - 1.0f) * float(site + 1) / 3.0f;
+        in.players[0] = {v, -v, 0.5f * v, v, -0.5f * v};
+        return in;
+    }
+
+    void runTick()
+    {
+        for (int i = 0; i < count; ++i) {
+            Site& site = sites[i];
+            if (site.left)
+                continue;
+            std::swap(gameState, site.state);
+            restoreStateKeepingView(gameState); // the menu lines' digits are one per process
+            for (auto p = net.inFlight.begin(); p != net.inFlight.end();) {
+                if (p->to == i && p->due <= tick) {
+                    if (p->isHash)
+                        receiveHash(site.session, p->hash);
+                    else
+                        EXPECT_TRUE(receiveInput(site.session, uint16_t(p->from + 1), p->input));
+                    p = net.inFlight.erase(p);
+                } else {
+                    ++p;
+                }
+            }
+            addLocalInput(site.session, inputOf(i, site.session.sites[i].received));
+            FrameDrawing drawing;
+            advanceSession(site.session, drawing);
+            for (int j = 0; j < count; ++j) {
+                if (j == i || sites[j].left)
+                    continue;
+                Packet p{0, i, j, false, localInputMessage(site.session), {}};
+                net.send(p, tick);
+            }
+            for (const HashMessage& h : takeNewHashes(site.session))
+                for (int j = 0; j < count; ++j)
+                    if (j != i && !sites[j].left)
+                        net.send({0, i, j, true, {}, h}, tick);
+            std::swap(gameState, site.state);
+        }
+        ++tick;
+    }
+};
+
+class NetSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetRunControl(); }
+    void TearDown() override
+    {
+        resetGameState(gameState);
+        resetMenuCaptions();
+    }
+};
+
+TEST_F(NetSessionTest, SitesStepTheSameGameWhateverTheDelay)
+{
+    struct Case {
+        int sites;
+        int delay;
+        int jitter;
+        bool waitOnSite1;
+    } cases[] = {{2, 0, 0, false}, {2, 3, 0, false}, {3, 3, 2, false}, {3, 6, 3, false}, {3, 3, 2, true}};
+    for (const Case& c : cases) {
+        Room room(c.sites, c.waitOnSite1);
+        room.net.delay = c.delay;
+        room.net.jitter = c.jitter;
+        for (int t = 0; t < 3000; ++t)
+            room.runTick();
+        uint32_t shownEverywhere = UINT32_MAX;
+        uint64_t rollbacks = 0;
+        for (int i = 0; i < c.sites; ++i) {
+            const NetSession& s = room.sites[i].session;
+            EXPECT_EQ(s.outOfSyncAt, -1) << "site " << i << " delay " << c.delay;
+            EXPECT_LE(s.longestRollback, rollbackWindow);
+            shownEverywhere = std::min(shownEverywhere, s.confirmed);
+            rollbacks += s.rollbacks;
+        }
+        EXPECT_GT(shownEverywhere, 2000u) << "the game moved on, delay " << c.delay;
+        if (c.delay > 0 && !c.waitOnSite1) {
+            EXPECT_GT(rollbacks, 0u) << "late inputs were guessed and corrected, delay " << c.delay;
+        }
+        EXPECT_NE(room.sites[0].state.menuLevel, MenuIntro) << "the host's keys reached the game";
+    }
+}
+
+TEST_F(NetSessionTest, ASiteGoingAnotherWayIsFoundOutOfSync)
+{
+    Room room(2);
+    room.net.delay = 2;
+    for (int t = 0; t < 200; ++t)
+        room.runTick();
+    room.sites[1].state.ballPosition.x += 1e-6f; // a nudge no score would show
+    for (int t = 0; t < 200; ++t)
+        room.runTick();
+    EXPECT_GE(room.sites[0].session.outOfSyncAt, 200);
+    EXPECT_GE(room.sites[1].session.outOfSyncAt, 200);
+    EXPECT_LE(room.sites[0].session.outOfSyncAt, 200 + 2 * long(hashIntervalFrames));
+}
+
+TEST_F(NetSessionTest, ASiteThatLeavesHandsItsPaddlesToTheComputer)
+{
+    Room room(3);
+    room.net.delay = 2;
+    for (int t = 0; t < 300; ++t)
+        room.runTick();
+    room.sites[2].left = true;
+    for (int i = 0; i < 2; ++i)
+        siteLeft(room.sites[i].session, 3);
+    for (int t = 0; t < 600; ++t)
+        room.runTick();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(room.sites[i].session.outOfSyncAt, -1);
+        EXPECT_GT(room.sites[i].session.confirmed, 800u) << "the others play on";
+        EXPECT_EQ(room.sites[i].state.playerControl[2], ControllerComputer);
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Two and three bounzer-capture sites in one room of a relay on 127.0.0.1,
+# each with its own scripted input (the host opens the menu and starts a game;
+# each site steers its own player's paddles), write the same trace frame for
+# frame; a site that does not steer changes the game every site shows.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/display.sh"
+[ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
+fail() {
+  echo "$1"
+  for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
+  exit 1
+}
+# waitForLine FILE PATTERN: the first line of FILE matching PATTERN, within a minute.
+waitForLine() {
+  local _ line
+  for _ in $(seq 600); do
+    line=$(grep -m 1 -E "$2" "$1" 2> /dev/null || true)
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+timeout 600 "$build/bounzer-relay" --bind 127.0.0.1 --port 0 > "$work/relay.out" 2> "$work/relay.err" &
+pids+=($!)
+port=$(waitForLine "$work/relay.out" "listening on port" | grep -oE '[0-9]+$') || fail "the relay did not start"
+
+frames=1400
+# The host: the intro skipped, the main menu, START; then the arrows held now
+# this way, now that way.
+{
+  echo "20 down Return"; echo "21 up Return"
+  echo "60 down Return"; echo "61 up Return"
+  echo "100 down Return"; echo "101 up Return"
+  for f in $(seq 200 120 1300); do echo "$f down Left"; echo "$((f + 50)) up Left"; echo "$((f + 60)) down Up"; echo "$((f + 100)) up Up"; done
+} > "$work/host.txt"
+# The others move the mouse.
+for s in 2 3; do
+  for f in $(seq 150 7 1350); do echo "$f mouse $(((f * s) % 23 - 11)) $(((f * 3 * s) % 19 - 9))"; done > "$work/site$s.txt"
+done
+: > "$work/idle.txt"
+
+# room SITES NAME INPUT...: a room of SITES sites, the host first; traces in
+# $work/NAME-N.txt.
+room() {
+  local sites=$1 name=$2
+  shift 2
+  local inputs=("$@") room="" i
+  timeout 300 "$build/bounzer-capture" --join "ws://127.0.0.1:$port/" --sites "$sites" --frames $frames \
+    --input "${inputs[0]}" --trace "$work/$name-1.txt" > "$work/$name-1.out" 2> "$work/$name-1.err" &
+  local host=$!
+  pids+=($host)
+  room=$(waitForLine "$work/$name-1.out" "^room " | awk '{ print $2 }') || fail "$name: the host made no room"
+  local others=()
+  for ((i = 2; i <= sites; i++)); do
+    timeout 300 "$build/bounzer-capture" --join "ws://127.0.0.1:$port/$room" --frames $frames \
+      --input "${inputs[$((i - 1))]}" --trace "$work/$name-$i.txt" > "$work/$name-$i.out" 2> "$work/$name-$i.err" &
+    others+=($!)
+    pids+=($!)
+  done
+  wait "$host" || fail "$name: the host ended with $?"
+  for p in "${others[@]}"; do wait "$p" || fail "$name: a site ended with $?"; done
+  [ "$(wc -l < "$work/$name-1.txt")" -eq $frames ] || fail "$name: the host wrote $(wc -l < "$work/$name-1.txt") of $frames frames"
+  for ((i = 2; i <= sites; i++)); do
+    cmp -s "$work/$name-1.txt" "$work/$name-$i.txt" || fail "$name: site $i's trace differs from the host's"
+  done
+  echo "$name: $sites sites wrote the same $frames-frame trace (room $room)"
+}
+
+room 2 two "$work/host.txt" "$work/site2.txt"
+grep -q "level=1 score=3,3" "$work/two-1.txt" || fail "no game was started"
+room 3 three "$work/host.txt" "$work/site2.txt" "$work/site3.txt"
+room 2 idle "$work/host.txt" "$work/idle.txt"
+cmp -s "$work/two-1.txt" "$work/idle-1.txt" && fail "site 2's mouse made no difference to the game"
+echo "site 2's steering shows in the game every site steps"

@@ -1,0 +1,20 @@
+// bounzer-capture --join: the capture as one site of a room on bounzer-relay,
+// stepping only frames whose every site's input has arrived, so that scripted
+// sessions on several sites give the same trace, frame for frame.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct JoinOptions {
+    std::string url;  // ws://HOST:PORT/ for a new room (this site hosts), ws://HOST:PORT/CODE to join one
+    int sites = 2;    // the host starts once this many sites are in the room
+    long frames = 1;
+};
+
+// Runs the frames: beforeFrame(frame) hands the frame's scripted events to the
+// window procedure, afterFrame(frame) writes its trace line and pictures.
+// Returns the exit status: 0, 1 when the game went out of sync or a site broke
+// the rules, 2 when the room could not be joined.
+int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>& beforeFrame,
+                     const std::function<void(long)>& afterFrame);
