@@ -46,7 +46,11 @@ void start(ReplayWriter& writer, std::FILE* file, uint64_t rulesId)
     writer.frameCount = 0;
     writer.framesSinceFlush = 0;
     writer.failed = false;
-    writer.bytes.insert(writer.bytes.end(), magic, magic + sizeof magic);
+    // Byte by byte: GCC 12 warns of an overflow that cannot happen when the
+    // magic is inserted as a range into the emptied vector under -O2 with
+    // ThreadSanitizer.
+    for (const uint8_t byte : magic)
+        writer.bytes.push_back(byte);
     putU16(writer.bytes, replayFormatVersion);
     putU64(writer.bytes, rulesId);
 }
