@@ -1,7 +1,6 @@
 #include "netplay/session.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -39,10 +38,9 @@ uint32_t knownFromAll(const NetSession& s)
 
 // What a site is taken to send for frame f: its input when known; once gone,
 // nothing; else a guess: its players where they last were, no keys.
-NetFrameInput inputFor(const NetSite& site, uint32_t f, bool& known)
+NetFrameInput inputFor(const NetSite& site, uint32_t f)
 {
-    known = f < site.received;
-    if (known)
+    if (f < site.received)
         return site.inputs[f % inputRing];
     NetFrameInput guess{};
     guess.playerCount = site.playerCount;
@@ -50,8 +48,6 @@ NetFrameInput inputFor(const NetSite& site, uint32_t f, bool& known)
         guess = site.inputs[(site.received - 1) % inputRing];
         guess.keyCount = 0; // a key is pressed once: never guessed again
     }
-    if (site.gone)
-        known = true;
     return guess;
 }
 
@@ -70,8 +66,7 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
 {
     NetFrameInput inputs[maxNetSites];
     for (int i = 0; i < s.siteCount; ++i) {
-        bool known = false;
-        inputs[i] = inputFor(s.sites[i], f, known);
+        inputs[i] = inputFor(s.sites[i], f);
         s.guessed[i][f % savedRing] = inputs[i];
     }
     s.saved[f % savedRing] = gameState;
@@ -107,8 +102,7 @@ void correctGuesses(NetSession& s, uint32_t upTo)
     uint32_t first = upTo;
     for (uint32_t f = s.confirmed; f < upTo && first == upTo; ++f)
         for (int i = 0; i < s.siteCount; ++i) {
-            bool known = false;
-            const NetFrameInput real = inputFor(s.sites[i], f, known);
+            const NetFrameInput real = inputFor(s.sites[i], f);
             if (!sameInput(real, s.guessed[i][f % savedRing])) {
                 first = f;
                 break;
