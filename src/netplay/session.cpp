@@ -70,9 +70,20 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
         s.guessed[i][f % savedRing] = inputs[i];
     }
     s.saved[f % savedRing] = gameState;
+    s.stepsBefore[f % savedRing] = s.steps;
+
+    s.heldBy = -1;
+    for (int i = 0; i < s.siteCount; ++i) {
+        const NetSite& site = s.sites[i];
+        if ((inputs[i].flags & NetFlagPaused) != 0 && !(site.gone && f >= site.goneFrom))
+            s.heldBy = i;
+    }
+    if (s.heldBy >= 0)
+        return;
 
     FrameInput frame{};
-    frame.now = fixedStepTime(uint64_t(f) + 1);
+    frame.now = fixedStepTime(uint64_t(s.steps) + 1);
+    ++s.steps;
     frame.cursor = {320, 240};
     const NetFrameInput& host = inputs[0];
     frame.keyCount = host.keyCount;
@@ -84,8 +95,7 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
         for (int k = 0; k < site.playerCount; ++k) {
             const int player = site.firstPlayer + k;
             if (site.gone && f >= site.goneFrom) {
-                if (f == site.goneFrom)
-                    handPlayerToComputer(player);
+                handPlayerToComputer(player); // every frame: its first may have been held
                 continue;
             }
             const uint8_t controller = gameState.playerControl[player];
@@ -110,6 +120,7 @@ void correctGuesses(NetSession& s, uint32_t upTo)
         }
     if (first < upTo) {
         restoreStateKeepingView(s.saved[first % savedRing]);
+        s.steps = s.stepsBefore[first % savedRing];
         FrameDrawing unused;
         for (uint32_t f = first; f < s.shown; ++f)
             stepFrame(s, f, unused);
@@ -154,6 +165,8 @@ void startSession(NetSession& s, const WelcomeMessage& welcome, uint16_t localRe
     s.waitForAll = waitForAll;
     s.shown = 0;
     s.confirmed = 0;
+    s.steps = 0;
+    s.heldBy = -1;
     s.ownHashes.clear();
     s.peerHashes.clear();
     s.unsentHashes.clear();

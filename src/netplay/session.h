@@ -41,9 +41,15 @@ struct NetSession {
 
     uint32_t shown = 0;     // frames stepped and shown so far: the next frame is this one
     uint32_t confirmed = 0; // frames stepped on every site's real input
+    // A frame where some site is away (its window inactive, its tab hidden)
+    // is held: the game stands still and its clock with it, so the rules'
+    // clock counts only the frames stepped.
+    uint32_t steps = 0;
+    int heldBy = -1; // the site whose absence held the newest frame, or -1
     // The state before each of the last frames, by frame modulo the ring;
     // what each predicted frame was stepped on.
     GameState saved[rollbackWindow + 1];
+    uint32_t stepsBefore[rollbackWindow + 1];
     NetFrameInput guessed[maxNetSites][rollbackWindow + 1];
 
     // Own hashes of confirmed frames, and the peers' waiting for ours.

@@ -1,0 +1,83 @@
+#pragma once
+// One site's part in a room of bounzer-relay, from joining to the end of the
+// shared game: who is there and who hosts, the Hello and the Welcome, the
+// session once the game begins, and why it ended.
+//
+// The first site in a room hosts: it admits the Hellos of the others as they
+// come (refusing another build of the rules, and anyone once the game has
+// begun) and begins the game when it says so, or by itself once wantedSites
+// are in. Each site steers one player, in the order the sites joined; the
+// shared game then opens on its title and menu, where the host's keys choose
+// the players' controllers and walls and START begins play everywhere.
+//
+// Plain code without a transport: the driver (the game's thread, the page's
+// frame, the capture tool) hands it the relay's events and this site's frame
+// input, and sends what it leaves in outbox.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/relay_client.h"
+#include "netplay/session.h"
+
+enum RoomPhase : uint8_t {
+    RoomConnecting, // waiting for the relay's Joined
+    RoomWaiting,    // in the room, the game not yet begun
+    RoomPlaying,
+    RoomEnded, // endReason says why
+};
+
+struct RoomPost {
+    uint16_t target; // everySite or one site
+    std::vector<uint8_t> bytes;
+};
+
+struct RoomSite {
+    RoomPhase phase = RoomConnecting;
+    bool waitForAll = false; // step only frames every site's input is known for
+    int wantedSites = 0;     // the host begins by itself once this many are in; 0: when told
+    uint8_t inputDelay = 2;  // the host's choice, in frames
+
+    std::string code; // the room's code
+    uint16_t me = 0;
+    bool isHost = false;
+    std::vector<uint16_t> present; // every site in the room, join order
+    WelcomeMessage welcome;        // the host's: the sites admitted so far, itself first
+    std::string endReason;
+
+    NetSession session;
+    KeyLevels keys{};            // this site's own steering keys
+    PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
+    std::vector<RoomPost> outbox;
+};
+
+// Hands one event of the relay to the room.
+void noteRelayEvent(RoomSite& room, const RelayEvent& event);
+// The host begins the game with the sites admitted so far.
+void beginRoomGame(RoomSite& room);
+
+// This site's input for its next frame: its players' paddles from its own
+// keys, mouse and camera, the host's menu keys, paused while the window is not
+// active. The view keys (1-4) change this site's view alone, at once.
+// Queues the input and any new hashes to be sent.
+void addRoomInput(RoomSite& room, const FrameInput& input, bool active);
+// Steps the next frame when it may be (see advanceSession); true when one was.
+// A hash that differs ends the room "out of sync at frame N" and tells the
+// others.
+bool advanceRoom(RoomSite& room, FrameDrawing& drawing);
+
+// What the screen says while waiting, or over the game: who is there and what
+// it waits for; empty when nothing needs saying. Plain upper-case text in the
+// game's font.
+std::vector<std::string> roomNotice(const RoomSite& room);
+
+// Sends what the room queued, then hands it what the relay has, waiting up to
+// timeoutMs for it. Returns how many events came. (Inline: only the drivers
+// that open a relay connection link the relay's client.)
+inline int pumpRoom(RoomSite& room, RelayConnection* relay, int timeoutMs)
+{
+    for (const RoomPost& p : room.outbox)
+        sendToRoom(relay, p.bytes.data(), p.bytes.size(), p.target);
+    room.outbox.clear();
+    return pollRelay(relay, timeoutMs, [&room](const RelayEvent& event) { noteRelayEvent(room, event); });
+}
