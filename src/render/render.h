@@ -26,6 +26,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "render/graphics_device.h"
 #include "render/vector.h"
@@ -97,3 +99,6 @@ void drawGoodbyeText(float scroll);
 // A menu line (leading byte, then glyphs) at height y, spread by zoom: white
 // when selected, grey otherwise.
 void drawMenuLine(const uint8_t* line, float y, float zoom, bool selected);
+// Lines of plain text, centred, over a darkened picture: after the frame's
+// passes (setClosingStates), and it ends with setClosingStates again.
+void drawNotice(const std::vector<std::string>& lines);
