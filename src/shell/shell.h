@@ -148,4 +148,6 @@ void stopPlayback();
 // The whole run: startUp, the game thread (when a graphics device exists),
 // the message loop, joining the game thread, shutDown. Returns the process's
 // exit status: 0, or 1 when start-up ended early or a replay went out of step.
-int runProgram(PlatformServices& platform);
+// frames, when given, stands in for the game thread's routine (a shared game
+// on the desktop brings its own).
+int runProgram(PlatformServices& platform, int (*frames)() = gameThread);

@@ -115,14 +115,14 @@ void shutDown()
     }
 }
 
-int runProgram(PlatformServices& platform)
+int runProgram(PlatformServices& platform, int (*frames)())
 {
     if (!startUp(platform))
         return 1;
     std::thread game;
     int status = 0;
     if (graphicsDevice)
-        game = std::thread([&status] { status = gameThread(); });
+        game = std::thread([&status, frames] { status = frames(); });
     runMessageLoop();
     if (game.joinable())
         game.join();

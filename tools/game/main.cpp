@@ -1,12 +1,14 @@
 // bounzer: the game.
 //
-//   bounzer [--window] [--record FILE | --replay FILE]
+//   bounzer [--window] [--record FILE | --replay FILE | --join URL]
 //
 // It opens full screen, or with --window in a window; F11 or Alt+Enter
 // switches between the two while it runs. --record writes every frame's input
 // to a replay file as the game is played; --replay plays such a file back at
 // its own pace, with music and effects, and ends at its end (Escape leaves
-// early). --help prints the usage, --version the version; any other argument,
+// early). --join plays one game shared with others through bounzer-relay:
+// ws://HOST:PORT/ makes a new room and hosts it (its code is shown and
+// printed), ws://HOST:PORT/CODE joins one. --help prints the usage, --version the version; any other argument,
 // or a file that is no replay of this build's rules, is refused with one line
 // and status 2. SIGTERM, SIGINT and SIGHUP end it as closing its window does,
 // in any phase, with status 128 plus the signal's number; a second SIGINT ends
@@ -18,14 +20,19 @@
 #include "bounzer_version.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#ifdef BOUNZER_JOIN
+#include "join/join.h"
+#endif
 
 namespace {
 
-const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE]\n"
+const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE | --join URL]\n"
                           "A 3D paddle-and-ball game.\n"
                           "  --window         start in a window rather than full screen\n"
                           "  --record FILE    write the game to FILE as it is played, to watch again\n"
                           "  --replay FILE    watch a recorded game again (Escape leaves early)\n"
+                          "  --join URL       play with others through bounzer-relay: ws://HOST:PORT/ makes\n"
+                          "                   a room and shows its code, ws://HOST:PORT/CODE joins it\n"
                           "  --help           show this and end\n"
                           "  --version        show the version and end\n"
                           "While it runs, F11 or Alt+Enter switches between full screen and a window.\n";
@@ -43,6 +50,7 @@ int main(int argc, char** argv)
     bool windowed = false;
     const char* recordPath = nullptr;
     const char* replayPath = nullptr;
+    const char* joinAddress = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--window") == 0) {
@@ -51,20 +59,29 @@ int main(int argc, char** argv)
             recordPath = argv[++i];
         } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
             replayPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--join") == 0 && hasValue) {
+            joinAddress = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             std::puts("bounzer " BOUNZER_VERSION);
             return 0;
-        } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0) {
-            return refuse(std::string(argv[i]) + " needs a file (bounzer --help lists the options)");
+        } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0 ||
+                   std::strcmp(argv[i], "--join") == 0) {
+            return refuse(std::string(argv[i]) + " needs a value (bounzer --help lists the options)");
         } else {
             return refuse(std::string("unknown option '") + argv[i] + "' (bounzer --help lists the options)");
         }
     }
     if (recordPath && replayPath)
         return refuse("--record and --replay cannot go together");
+    if (joinAddress && (recordPath || replayPath))
+        return refuse("--join goes with neither --record nor --replay");
+#ifndef BOUNZER_JOIN
+    if (joinAddress)
+        return refuse("--join needs a build with the relay's client (libwebsockets)");
+#endif
     if (replayPath) {
         std::string message;
         const int frames = startPlayback(replayPath, message);
@@ -83,7 +100,16 @@ int main(int argc, char** argv)
         SdlPlatform platform(SdlWindowShown);
         if (windowed)
             platform.startWindowed();
+#ifdef BOUNZER_JOIN
+        if (joinAddress) {
+            setJoinAddress(joinAddress);
+            status = runProgram(platform, joinThread);
+        } else {
+            status = runProgram(platform);
+        }
+#else
         status = runProgram(platform);
+#endif
     }
     releaseStopSignals();
     if (!stopRecording()) {

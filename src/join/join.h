@@ -1,0 +1,17 @@
+// A shared game on the desktop (bounzer --join): the game thread of a site of
+// a room on bounzer-relay, in place of the local one. It waits in the room
+// with a notice in the game's font, then steps the shared game on the fixed
+// clock, predicting the others and stepping again when they differ, and shows
+// why the game stopped when it does.
+#pragma once
+
+#include <string>
+
+// The room to join: "ws://HOST:PORT/" makes a new one, "ws://HOST:PORT/CODE"
+// joins one. Set before runProgram(platform, joinThread).
+void setJoinAddress(const std::string& url);
+
+// The game thread's routine for a shared game. Returns 0, 1 when the game
+// went out of sync, 2 when the room could not be joined; the window stays
+// open with the reason until the player closes it or presses Escape.
+int joinThread();

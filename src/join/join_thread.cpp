@@ -1,0 +1,159 @@
+#include "join/join.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "net/relay_client.h"
+#include "netplay/room.h"
+#include "render/graphics_device.h"
+#include "render/render.h"
+#include "shell/shell.h"
+
+namespace {
+
+std::string joinAddress;
+
+// Never more than this many frames stepped in one go to catch up with the
+// clock: past that the clock is put back instead, so a site that waited for
+// the others does not race through what it missed.
+constexpr uint32_t catchUpFrames = 2;
+
+bool pressed(const FrameInput& input, uint8_t key)
+{
+    for (int i = 0; i < input.keyCount; ++i)
+        if (input.keys[i].down != 0 && input.keys[i].key == key)
+            return true;
+    return false;
+}
+
+void show(const FrameDrawing& drawing, const std::vector<std::string>& notice)
+{
+    GraphicsDevice& device = *graphicsDevice;
+    clearFrame();
+    if (!device.beginScene())
+        return;
+    drawFrame(drawing);
+    drawNotice(notice);
+    device.endScene();
+    device.present();
+}
+
+// What stands behind the notice before the shared game begins: the title, as
+// the game's first frame shows it. The shared game starts from a fresh state,
+// so stepping this one changes nothing that matters.
+FrameDrawing titleDrawing()
+{
+    FrameInput first;
+    first.now = fixedStepTime(1);
+    first.cursor = {320, 240};
+    FrameDrawing drawing;
+    if (beginStep(first))
+        finishStep(drawing);
+    frameSounds = {};
+    return drawing;
+}
+
+struct Clock {
+    uint32_t start = 0;
+    uint32_t framesAtStart = 0;
+};
+
+// Frames due by now on the fixed step since the clock started.
+uint32_t framesDue(const Clock& clock, uint32_t now)
+{
+    const uint32_t elapsed = now - clock.start;
+    uint32_t due = clock.framesAtStart;
+    while (fixedStepTime(due - clock.framesAtStart + 1) <= elapsed)
+        ++due;
+    return due;
+}
+
+int endStatus(const RoomSite& room)
+{
+    if (room.endReason.rfind("OUT OF SYNC", 0) == 0)
+        return 1;
+    return room.session.shown > 0 ? 0 : 2;
+}
+
+} // namespace
+
+void setJoinAddress(const std::string& url)
+{
+    joinAddress = url;
+}
+
+int joinThread()
+{
+    RoomSite room;
+    RelayConnection* relay = openRelayConnection(joinAddress);
+    if (!relay) {
+        room.phase = RoomEnded;
+        room.endReason = "NOT A ROOM ADDRESS: " + joinAddress;
+    }
+    FrameDrawing drawing = titleDrawing();
+    Clock clock;
+    bool clockRunning = false;
+    bool announced = false;
+    int status = 0;
+    while (runControl.quitFlags.load() == 0) {
+        const bool active = runControl.windowActive.load() != 0;
+        FrameInput input;
+        if (active) {
+            input = readFrameInput();
+        } else { // the mouse is left alone while another window has it
+            input.now = platformServices->milliseconds();
+            input.cursor = {320, 240};
+        }
+        if (relay)
+            pumpRoom(room, relay, 0);
+        if (!announced && room.phase != RoomConnecting && !room.code.empty()) {
+            std::printf("bounzer: room %s\n", room.code.c_str());
+            std::fflush(stdout);
+            announced = true;
+        }
+
+        if (room.phase == RoomPlaying && !clockRunning) {
+            clock = {input.now, 0};
+            clockRunning = true;
+        }
+        if (room.phase == RoomPlaying) {
+            const uint32_t due = framesDue(clock, input.now);
+            const NetSession& s = room.session;
+            if (due > s.shown + rollbackWindow) // waited long for the others: start the clock again
+                clock = {input.now, s.shown};
+            FrameInput keys = input;
+            for (uint32_t n = 0; n < catchUpFrames && s.shown < framesDue(clock, input.now); ++n) {
+                addRoomInput(room, keys, active);
+                keys.keyCount = 0; // a key is pressed once
+                if (!advanceRoom(room, drawing))
+                    break;
+                playFrameSounds();
+            }
+        } else if (room.phase == RoomWaiting && pressed(input, KeyReturn) && room.isHost) {
+            beginRoomGame(room);
+        } else if (room.phase != RoomPlaying && pressed(input, KeyEscape)) {
+            runControl.quitFlags.fetch_or(QuitByGame);
+        }
+        if (room.phase == RoomEnded && status == 0)
+            status = endStatus(room);
+
+        if (active)
+            show(drawing, roomNotice(room));
+        // The relay's news is what a site mostly waits for: wait on it, a
+        // little, rather than spin.
+        if (relay)
+            pumpRoom(room, relay, active ? 4 : 16);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    if (relay) {
+        pumpRoom(room, relay, 50); // the last input and hashes go out
+        closeRelay(relay);
+    }
+    if (!room.endReason.empty())
+        std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
+    platformServices->wakeMainLoop();
+    platformServices->threadEnding();
+    return status;
+}
