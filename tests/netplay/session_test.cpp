@@ -63,9 +63,15 @@ struct Room {
 
     // The host's menu keys at a few frames (into play, the main menu, START),
     // and every site's paddle wandering on its own path.
-    static NetFrameInput inputOf(int site, uint32_t frame)
+    // Frames [awayFrom, awayTo) of awaySite go out paused.
+    int awaySite = -1;
+    uint32_t awayFrom = 0, awayTo = 0;
+
+    NetFrameInput inputOf(int site, uint32_t frame) const
     {
         NetFrameInput in{};
+        if (site == awaySite && frame >= awayFrom && frame < awayTo)
+            in.flags = NetFlagPaused;
         in.playerCount = 1;
         if (site == 0 && (frame == 20 || frame == 40 || frame == 60))
             in.keys[in.keyCount++] = {1, KeyReturn};
@@ -183,6 +189,38 @@ TEST_F(NetSessionTest, ASiteThatLeavesHandsItsPaddlesToTheComputer)
         EXPECT_EQ(room.sites[i].session.outOfSyncAt, -1);
         EXPECT_GT(room.sites[i].session.confirmed, 800u) << "the others play on";
         EXPECT_EQ(room.sites[i].state.playerControl[2], ControllerComputer);
+    }
+}
+
+TEST_F(NetSessionTest, ASiteAwayHoldsTheGameAndItsClockOnEverySite)
+{
+    Room room(2);
+    room.net.delay = 3;
+    room.awaySite = 1;
+    room.awayFrom = 400;
+    room.awayTo = 520;
+    // Where the host's ball is once it has confirmed frame 430, 500 and 600.
+    const uint32_t looks[3] = {430, 500, 600};
+    Vector3 ball[3]{};
+    int heldBy[3]{};
+    for (int t = 0; t < 900; ++t) {
+        room.runTick();
+        for (int k = 0; k < 3; ++k)
+            if (room.sites[0].session.confirmed == looks[k]) {
+                ball[k] = room.sites[0].state.ballPosition;
+                heldBy[k] = room.sites[0].session.heldBy;
+            }
+    }
+    EXPECT_EQ(heldBy[0], 1) << "the site away is named";
+    EXPECT_EQ(ball[0].x, ball[1].x);
+    EXPECT_EQ(ball[0].y, ball[1].y);
+    EXPECT_EQ(ball[0].z, ball[1].z);
+    EXPECT_NE(ball[1].x, ball[2].x) << "the ball moves again once the site is back";
+    for (int i = 0; i < 2; ++i) {
+        const NetSession& s = room.sites[i].session;
+        EXPECT_EQ(s.outOfSyncAt, -1) << "site " << i;
+        EXPECT_EQ(s.steps, s.shown - 120) << "the held frames did not count on site " << i;
+        EXPECT_EQ(s.heldBy, -1);
     }
 }
 

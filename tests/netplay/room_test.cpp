@@ -1,0 +1,226 @@
+// The room's protocol between sites in one process, through a stand-in relay
+// that delivers each site's outbox as the real one would: who hosts, who is
+// admitted or refused and why, and what ends a room.
+#include <gtest/gtest.h>
+
+#include "netplay/room.h"
+
+namespace {
+
+struct Relay {
+    std::vector<RoomSite*> sites; // in join order; site ids 1, 2, ...
+
+    RelayEvent joinedEvent(size_t index)
+    {
+        RelayEvent e;
+        e.kind = RelayJoined;
+        e.joined.room = "7KQ2M9TXHC";
+        e.joined.you = uint16_t(index + 1);
+        for (size_t i = 0; i <= index; ++i)
+            e.joined.present.push_back(uint16_t(i + 1));
+        return e;
+    }
+
+    void join(RoomSite& site)
+    {
+        sites.push_back(&site);
+        const size_t index = sites.size() - 1;
+        noteRelayEvent(site, joinedEvent(index));
+        RelayEvent arrived;
+        arrived.kind = RelayPeerJoined;
+        arrived.site = uint16_t(index + 1);
+        for (size_t i = 0; i < index; ++i)
+            noteRelayEvent(*sites[i], arrived);
+    }
+
+    void leave(size_t index)
+    {
+        RelayEvent left;
+        left.kind = RelayPeerLeft;
+        left.site = uint16_t(index + 1);
+        sites[index] = nullptr;
+        for (RoomSite* s : sites)
+            if (s)
+                noteRelayEvent(*s, left);
+    }
+
+    // Delivers every outbox until all are empty.
+    void deliver()
+    {
+        for (bool more = true; more;) {
+            more = false;
+            for (size_t i = 0; i < sites.size(); ++i) {
+                if (!sites[i])
+                    continue;
+                std::vector<RoomPost> posts;
+                posts.swap(sites[i]->outbox);
+                for (const RoomPost& post : posts)
+                    for (size_t j = 0; j < sites.size(); ++j)
+                        if (j != i && sites[j] && (post.target == everySite || post.target == j + 1)) {
+                            RelayEvent from;
+                            from.kind = RelayFrom;
+                            from.site = uint16_t(i + 1);
+                            from.payload = post.bytes;
+                            noteRelayEvent(*sites[j], from);
+                            more = true;
+                        }
+            }
+        }
+    }
+};
+
+class RoomTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetRunControl(); }
+    void TearDown() override
+    {
+        resetGameState(gameState);
+        resetMenuCaptions();
+    }
+};
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "|";
+    return all;
+}
+
+TEST_F(RoomTest, TheFirstSiteHostsAndBeginsTheGameForEveryoneItAdmitted)
+{
+    Relay relay;
+    RoomSite host, second, third;
+    relay.join(host);
+    EXPECT_TRUE(host.isHost);
+    EXPECT_EQ(host.phase, RoomWaiting);
+    EXPECT_EQ(joinedLines(roomNotice(host)), "ROOM 7KQ2M9TXHC|1 OF 3 PLAYERS HERE|PASS THE CODE ON|ENTER BEGINS|");
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    EXPECT_FALSE(second.isHost);
+    EXPECT_EQ(second.phase, RoomWaiting);
+    EXPECT_EQ(joinedLines(roomNotice(second)), "ROOM 7KQ2M9TXHC|3 IN THE ROOM|WAITING FOR THE HOST|");
+    EXPECT_EQ(host.welcome.siteCount, 3);
+    EXPECT_EQ(joinedLines(roomNotice(host)), "ROOM 7KQ2M9TXHC|3 OF 3 PLAYERS HERE|THE ROOM IS FULL|ENTER BEGINS|");
+
+    beginRoomGame(host);
+    relay.deliver();
+    for (RoomSite* site : {&host, &second, &third}) {
+        ASSERT_EQ(site->phase, RoomPlaying);
+        EXPECT_EQ(site->session.siteCount, 3);
+        for (int i = 0; i < 3; ++i) { // the same sites in the same order, one player each
+            EXPECT_EQ(site->session.sites[i].relayId, i + 1);
+            EXPECT_EQ(site->session.sites[i].firstPlayer, i);
+            EXPECT_EQ(site->session.sites[i].playerCount, 1);
+        }
+        EXPECT_EQ(site->session.inputDelay, host.inputDelay);
+    }
+    EXPECT_EQ(second.session.localSite, 1);
+    EXPECT_EQ(third.session.localSite, 2);
+}
+
+TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
+{
+    struct Case {
+        const char* name;
+        uint64_t rulesId;
+        bool begunFirst;
+        const char* shown;
+    } cases[] = {
+        {"other rules", rulesBuildId() + 1, false, "REFUSED: ANOTHER BUILD OF THE RULES"},
+        {"game begun", rulesBuildId(), true, "REFUSED: THE GAME HAS BEGUN"},
+    };
+    for (const Case& c : cases) {
+        Relay relay;
+        RoomSite host, guest;
+        relay.join(host);
+        if (c.begunFirst)
+            beginRoomGame(host);
+        relay.sites.push_back(&guest);
+        guest.phase = RoomWaiting;
+        guest.me = 2;
+        HelloMessage hello{netplayProtocolVersion, c.rulesId, 1};
+        encodeHello(hello, guest.outbox.emplace_back(RoomPost{everySite, {}}).bytes);
+        relay.deliver();
+        EXPECT_EQ(guest.phase, RoomEnded) << c.name;
+        EXPECT_EQ(joinedLines(roomNotice(guest)), std::string(c.shown) + "|") << c.name;
+        EXPECT_EQ(host.welcome.siteCount, 1) << c.name;
+    }
+}
+
+TEST_F(RoomTest, WhatEndsARoomIsSaid)
+{
+    // The host leaves before the game begins.
+    Relay relay;
+    RoomSite host, guest;
+    relay.join(host);
+    relay.join(guest);
+    relay.deliver();
+    relay.leave(0);
+    EXPECT_EQ(guest.phase, RoomEnded);
+    EXPECT_EQ(guest.endReason, "THE HOST LEFT");
+
+    // The relay closes the connection.
+    RoomSite closed;
+    RelayEvent e;
+    e.kind = RelayClosed;
+    e.closeReason = "no such room";
+    noteRelayEvent(closed, e);
+    EXPECT_EQ(closed.endReason, "THE RELAY CLOSED THE CONNECTION: no such room");
+
+    // Another site found the game out of sync: this one stops too, at that frame.
+    Relay room;
+    RoomSite a, b;
+    room.join(a);
+    room.join(b);
+    room.deliver();
+    beginRoomGame(a);
+    room.deliver();
+    ASSERT_EQ(b.phase, RoomPlaying);
+    a.outbox.clear();
+    encodeOutOfSync({90}, a.outbox.emplace_back(RoomPost{everySite, {}}).bytes);
+    room.deliver();
+    FrameDrawing drawing;
+    advanceRoom(b, drawing);
+    EXPECT_EQ(b.phase, RoomEnded);
+    EXPECT_EQ(b.endReason, "OUT OF SYNC AT FRAME 90");
+}
+
+TEST_F(RoomTest, AGuestThatLeavesBeforeTheGameIsForgottenAndTheRestKeepTheirOrder)
+{
+    Relay relay;
+    RoomSite host, second, third;
+    relay.join(host);
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    relay.leave(1);
+    ASSERT_EQ(host.welcome.siteCount, 2);
+    EXPECT_EQ(host.welcome.sites[1].relayId, 3);
+    EXPECT_EQ(host.welcome.sites[1].firstPlayer, 1);
+    beginRoomGame(host);
+    relay.deliver();
+    EXPECT_EQ(third.phase, RoomPlaying);
+    EXPECT_EQ(third.session.siteCount, 2);
+}
+
+TEST_F(RoomTest, AnInactiveWindowSendsItsInputPaused)
+{
+    Relay relay;
+    RoomSite host;
+    host.wantedSites = 1; // alone: the game begins at once
+    relay.join(host);
+    ASSERT_EQ(host.phase, RoomPlaying);
+    FrameInput frame;
+    frame.cursor = {320, 240};
+    addRoomInput(host, frame, false);
+    const NetSite& me = host.session.sites[0];
+    EXPECT_EQ(me.inputs[(me.received - 1) % inputRing].flags, NetFlagPaused);
+    FrameDrawing drawing;
+    EXPECT_TRUE(advanceRoom(host, drawing));
+    addRoomInput(host, frame, true);
+    EXPECT_EQ(me.inputs[(me.received - 1) % inputRing].flags, 0);
+}
+
+} // namespace
