@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "net/relay_client.h"
@@ -69,11 +71,41 @@ uint32_t framesDue(const Clock& clock, uint32_t now)
     return due;
 }
 
+bool outOfSync(const RoomSite& room)
+{
+    return room.endReason.rfind("OUT OF SYNC", 0) == 0;
+}
+
 int endStatus(const RoomSite& room)
 {
-    if (room.endReason.rfind("OUT OF SYNC", 0) == 0)
+    if (outOfSync(room))
         return 1;
     return room.session.shown > 0 ? 0 : 2;
+}
+
+// Where a site keeps the log of a game that went out of sync: the user's
+// state folder, as the desktop's conventions have it.
+std::string logFolder()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return std::string(state) + "/bounzer";
+    const char* home = std::getenv("HOME");
+    return home && *home == '/' ? std::string(home) + "/.local/state/bounzer" : std::string(".");
+}
+
+void keepLog(const RoomSite& room)
+{
+    std::error_code ignored;
+    const std::string folder = logFolder();
+    std::filesystem::create_directories(folder, ignored);
+    const std::string path =
+        folder + "/out-of-sync-" + room.code + "-site" + std::to_string(room.session.localSite + 1) + ".bzroom";
+    if (saveRoomLog(room.log, path))
+        std::fprintf(stderr, "bounzer: this site's log of the game is %s (bounzer-capture --replay-room steps it again)\n",
+                     path.c_str());
+    else
+        std::fprintf(stderr, "bounzer: cannot write %s\n", path.c_str());
 }
 
 } // namespace
@@ -135,8 +167,11 @@ int joinThread()
         } else if (room.phase != RoomPlaying && pressed(input, KeyEscape)) {
             runControl.quitFlags.fetch_or(QuitByGame);
         }
-        if (room.phase == RoomEnded && status == 0)
+        if (room.phase == RoomEnded && status == 0) {
             status = endStatus(room);
+            if (outOfSync(room))
+                keepLog(room);
+        }
 
         if (active)
             show(drawing, roomNotice(room));

@@ -94,6 +94,7 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
     startSession(room.session, room.welcome, room.me, room.waitForAll);
+    startRoomLog(room.log, room.welcome);
 }
 
 void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
@@ -195,6 +196,7 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     encodeInput(localInputMessage(s), bytes);
     post(room, std::move(bytes));
     for (const HashMessage& hash : takeNewHashes(s)) {
+        logHash(room.log, hash);
         encodeHash(hash, bytes);
         post(room, std::move(bytes));
         bytes.clear();
@@ -207,6 +209,7 @@ bool advanceRoom(RoomSite& room, FrameDrawing& drawing)
         return false;
     NetSession& s = room.session;
     const bool stepped = advanceSession(s, drawing);
+    logConfirmedFrames(room.log, s);
     if (s.outOfSyncAt >= 0) {
         std::vector<uint8_t> bytes;
         encodeOutOfSync({uint32_t(s.outOfSyncAt)}, bytes);

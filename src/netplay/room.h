@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "net/relay_client.h"
+#include "netplay/room_log.h"
 #include "netplay/session.h"
 
 enum RoomPhase : uint8_t {
@@ -49,6 +50,7 @@ struct RoomSite {
     KeyLevels keys{};            // this site's own steering keys
     PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
     std::vector<RoomPost> outbox;
+    RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
 };
 
 // Hands one event of the relay to the room.

@@ -224,3 +224,102 @@ TEST_F(RoomTest, AnInactiveWindowSendsItsInputPaused)
 }
 
 } // namespace
+
+namespace {
+
+// Two sites through the stand-in relay, each with its own state of play
+// swapped in while it runs: the host's Enter keys start a game, the other
+// moves its mouse (player 2's controller) now one way and now the other.
+struct SharedGame {
+    Relay relay;
+    RoomSite host, guest;
+    GameState hostState, guestState;
+
+    SharedGame()
+    {
+        host.wantedSites = 2;
+        relay.join(host);
+        relay.join(guest);
+        relay.deliver();
+        hostState = guestState = gameState;
+    }
+
+    void run(int ticks)
+    {
+        for (int t = 0; t < ticks; ++t) {
+            tick(host, hostState, t, {uint8_t(t == 20 || t == 40 || t == 60 ? KeyReturn : KeyNone)});
+            tick(guest, guestState, t, {}, (t / 50) % 2 == 0 ? 3 : -3);
+            relay.deliver();
+        }
+    }
+
+    void tick(RoomSite& site, GameState& state, int t, std::initializer_list<uint8_t> downUp, int32_t mouseX = 0)
+    {
+        std::swap(gameState, state);
+        restoreStateKeepingView(gameState);
+        FrameInput frame;
+        frame.now = uint32_t(t) * 16;
+        frame.cursor = {320 + mouseX, 240};
+        int k = 0;
+        for (uint8_t key : downUp) {
+            if (key != KeyNone)
+                frame.keys[frame.keyCount++] = {uint8_t(k == 0 ? 1 : 0), key};
+            ++k;
+        }
+        addRoomInput(site, frame, true);
+        FrameDrawing drawing;
+        advanceRoom(site, drawing);
+        std::swap(gameState, state);
+    }
+};
+
+} // namespace
+
+TEST_F(RoomTest, ALoggedGameStepsAgainToTheSameHashesAndAChangedInputIsFound)
+{
+    SharedGame game;
+    game.run(400);
+    ASSERT_EQ(game.host.phase, RoomPlaying);
+    ASSERT_GT(game.host.session.confirmed, 300u);
+    ASSERT_EQ(game.hostState.menuLevel, MenuPlay) << "the host's keys started a game";
+    for (RoomSite* site : {&game.host, &game.guest}) {
+        RoomLogContents contents;
+        std::string why;
+        ASSERT_TRUE(readRoomLog(site->log.bytes, contents, why)) << why;
+        EXPECT_GT(contents.hashes.size(), 8u);
+        uint32_t frames = 0;
+        EXPECT_EQ(replayRoomLog(contents, [&](uint32_t, const FrameDrawing&) { ++frames; }), -1);
+        EXPECT_EQ(frames, site->log.logged);
+
+        // The other site's paddles a little elsewhere for a while, from frame 200.
+        for (uint32_t f = 200; f < 200 + hashIntervalFrames; ++f) {
+            PaddleControl& moved = contents.inputs[1][f].players[0];
+            for (float* v : {&moved.xForZWalls, &moved.zForXWalls, &moved.yForXZWalls, &moved.xForYWalls, &moved.zForYWalls})
+                *v = *v > 0.0f ? *v - 0.05f : *v + 0.05f;
+        }
+        const long differs = replayRoomLog(contents, [](uint32_t, const FrameDrawing&) {});
+        EXPECT_GT(differs, 200);
+        EXPECT_LE(differs, 200 + 2 * long(hashIntervalFrames));
+    }
+}
+
+TEST_F(RoomTest, ALogThatIsNoLogOfTheseRulesOrCutShortIsRefused)
+{
+    SharedGame game;
+    game.run(100);
+    const std::vector<uint8_t>& bytes = game.host.log.bytes;
+    std::vector<uint8_t> otherRules = bytes;
+    otherRules[8] ^= 1;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
+    std::vector<uint8_t> noLog = {'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const std::vector<uint8_t>* bytes;
+        const char* why;
+    } cases[] = {{&otherRules, "a log of another build of the rules"}, {&cut, "cut short"}, {&noLog, "not a log of a shared game"}};
+    for (const Case& c : cases) {
+        RoomLogContents contents;
+        std::string why;
+        EXPECT_FALSE(readRoomLog(*c.bytes, contents, why));
+        EXPECT_EQ(why, c.why);
+    }
+}

@@ -2,7 +2,8 @@
 # Two and three bounzer-capture sites in one room of a relay on 127.0.0.1,
 # each with its own scripted input (the host opens the menu and starts a game;
 # each site steers its own player's paddles), write the same trace frame for
-# frame; a site that does not steer changes the game every site shows.
+# frame; a site that does not steer changes the game every site shows; a
+# site's log of the game steps again to the same trace.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,7 +54,8 @@ room() {
   shift 2
   local inputs=("$@") room="" i
   timeout 300 "$build/bounzer-capture" --join "ws://127.0.0.1:$port/" --sites "$sites" --frames $frames \
-    --input "${inputs[0]}" --trace "$work/$name-1.txt" > "$work/$name-1.out" 2> "$work/$name-1.err" &
+    --input "${inputs[0]}" --trace "$work/$name-1.txt" --room-log "$work/$name-1.bzroom" \
+    > "$work/$name-1.out" 2> "$work/$name-1.err" &
   local host=$!
   pids+=($host)
   room=$(waitForLine "$work/$name-1.out" "^room " | awk '{ print $2 }') || fail "$name: the host made no room"
@@ -75,6 +77,11 @@ room() {
 
 room 2 two "$work/host.txt" "$work/site2.txt"
 grep -q "level=1 score=3,3" "$work/two-1.txt" || fail "no game was started"
+# The host's log of the game steps again, alone, to the same trace.
+timeout 300 "$build/bounzer-capture" --replay-room "$work/two-1.bzroom" --frames $frames --trace "$work/two-log.txt" \
+  > "$work/two-log.out" 2> "$work/two-log.err" || fail "the host's log did not step again"
+cmp -s "$work/two-1.txt" "$work/two-log.txt" || fail "the host's log stepped again differs from its trace"
+echo "two: the host's log steps again to the same trace"
 room 3 three "$work/host.txt" "$work/site2.txt" "$work/site3.txt"
 room 2 idle "$work/host.txt" "$work/idle.txt"
 cmp -s "$work/two-1.txt" "$work/idle-1.txt" && fail "site 2's mouse made no difference to the game"

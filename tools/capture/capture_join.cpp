@@ -91,5 +91,34 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
     if (status == 0)
         status = play(room, relay, options, beforeFrame, afterFrame);
     closeRelay(relay);
+    if (!options.roomLog.empty() && room.log.logged > 0 && !saveRoomLog(room.log, options.roomLog)) {
+        say("cannot write " + options.roomLog);
+        status = status == 0 ? 1 : status;
+    }
     return status;
+}
+
+int replayRoomCapture(const std::string& path, long frames, const std::function<void(long)>& afterFrame)
+{
+    RoomLogContents contents;
+    std::string why;
+    if (!loadRoomLog(path, contents, why)) {
+        say(path + ": " + why);
+        return 2;
+    }
+    long shown = 0;
+    const long differs = replayRoomLog(contents, [&](uint32_t frame, const FrameDrawing& drawing) {
+        if (long(frame) >= frames)
+            return;
+        clearFrameEvents(); // the trace's effects and music are this frame's alone
+        showFrame(drawing);
+        afterFrame(long(frame));
+        ++shown;
+    });
+    if (differs >= 0) {
+        say(path + ": the game parts from the log at frame " + std::to_string(differs));
+        return 1;
+    }
+    std::printf("%s: %ld frames, every hash as logged\n", path.c_str(), shown);
+    return 0;
 }

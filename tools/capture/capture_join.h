@@ -10,6 +10,7 @@ struct JoinOptions {
     std::string url;  // ws://HOST:PORT/ for a new room (this site hosts), ws://HOST:PORT/CODE to join one
     int sites = 2;    // the host starts once this many sites are in the room
     long frames = 1;
+    std::string roomLog; // where to keep this site's log of the game, "" for nowhere
 };
 
 // Runs the frames: beforeFrame(frame) hands the frame's scripted events to the
@@ -18,3 +19,8 @@ struct JoinOptions {
 // the rules, 2 when the room could not be joined.
 int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>& beforeFrame,
                      const std::function<void(long)>& afterFrame);
+
+// Steps a log of a shared game again (bounzer-capture --replay-room), at most
+// frames frames, afterFrame(frame) after each. Returns 0, 1 at the first frame
+// whose hash differs from the log's, 2 when the file is no such log.
+int replayRoomCapture(const std::string& path, long frames, const std::function<void(long)>& afterFrame);

@@ -4,13 +4,19 @@
 //
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
-//                   [--record FILE] [--replay FILE] [--join URL [--sites K]]
+//                   [--record FILE] [--replay FILE]
+//                   [--join URL [--sites K] [--room-log FILE]] [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
 // (ws://HOST:PORT/ makes a new room, whose code is printed, and hosts it once
 // K sites, 2 unless said, are in it; ws://HOST:PORT/CODE joins one). Such a
 // site steps a frame only once every site's input for it has arrived, so
 // sites given scripted inputs all write the same trace.
+//
+// --room-log FILE keeps such a site's log of the shared game (every site's
+// confirmed inputs and its own hashes) at the end; --replay-room FILE steps
+// such a log again, as the game does when it goes out of sync, up to --frames
+// frames, and fails (status 1) at the first frame whose hash differs.
 //
 // --record FILE writes the frames' inputs as a replay, as bounzer --record
 // does; --replay FILE plays one instead of the clock and the input file, as
@@ -68,6 +74,8 @@ struct Options {
     bool framesGiven = false;
     std::string join;
     int sites = 2;
+    std::string roomLog;    // --room-log: where a joined site keeps its log of the game
+    std::string replayRoom; // --replay-room: a log to step again
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -158,6 +166,10 @@ Options parseOptions(int argc, char** argv)
             o.replay = value;
         } else if (arg == "--join") {
             o.join = value;
+        } else if (arg == "--room-log") {
+            o.roomLog = value;
+        } else if (arg == "--replay-room") {
+            o.replayRoom = value;
         } else if (arg == "--sites") {
             o.sites = static_cast<int>(parseCount(value, "site count"));
             if (o.sites < 1 || o.sites > 3)
@@ -185,6 +197,10 @@ Options parseOptions(int argc, char** argv)
         fail("--replay and --input cannot go together");
     if (!o.join.empty() && (!o.replay.empty() || !o.record.empty()))
         fail("--join goes with neither --replay nor --record");
+    if (!o.roomLog.empty() && o.join.empty())
+        fail("--room-log goes with --join");
+    if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
+        fail("--replay-room goes with neither --join, --replay nor --record");
     return o;
 }
 
@@ -329,7 +345,7 @@ int main(int argc, char** argv)
     };
     if (!options.join.empty()) {
 #ifdef BOUNZER_CAPTURE_JOIN
-        const int joined = runJoinedCapture({options.join, options.sites, options.frames}, feedEvents, [&](long frame) {
+        const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog}, feedEvents, [&](long frame) {
             writeTrace(frame);
             writeShots(frame);
         });
@@ -338,7 +354,18 @@ int main(int argc, char** argv)
         fail("--join needs a build with the relay's client (libwebsockets)");
 #endif
     }
-    for (long frame = 0; options.join.empty() && frame < options.frames; ++frame) {
+    if (!options.replayRoom.empty()) {
+#ifdef BOUNZER_CAPTURE_JOIN
+        const int replayed = replayRoomCapture(options.replayRoom, options.frames, [&](long frame) {
+            writeTrace(frame);
+            writeShots(frame);
+        });
+        status = replayed != 0 ? replayed : status;
+#else
+        fail("--replay-room needs a build with the relay's client (libwebsockets)");
+#endif
+    }
+    for (long frame = 0; options.join.empty() && options.replayRoom.empty() && frame < options.frames; ++frame) {
         feedEvents(frame);
         if (runControl.quitFlags.load() != 0)
             break; // the game thread would have left its loop
