@@ -126,6 +126,7 @@ int joinThread()
     FrameDrawing drawing = titleDrawing();
     Clock clock;
     bool clockRunning = false;
+    uint32_t easedFrames = 0;
     bool announced = false;
     int status = 0;
     while (runControl.quitFlags.load() == 0) {
@@ -161,6 +162,9 @@ int joinThread()
                 if (!advanceRoom(room, drawing))
                     break;
                 playFrameSounds();
+                // Ahead of the others in time: one frame in four waits a frame.
+                if (roomRunsAhead(room) && ++easedFrames % 4 == 0)
+                    clock.start += 17;
             }
         } else if (room.phase == RoomWaiting && pressed(input, KeyReturn) && room.isHost) {
             beginRoomGame(room);

@@ -119,9 +119,34 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
     } else if (const auto* hash = std::get_if<HashMessage>(&message)) {
         if (playing)
             receiveHash(room.session, *hash);
+    } else if (const auto* ping = std::get_if<PingMessage>(&message)) {
+        std::vector<uint8_t> bytes;
+        encodePong({ping->sequence}, bytes);
+        post(room, std::move(bytes), from);
+    } else if (const auto* pong = std::get_if<PongMessage>(&message)) {
+        if (room.pingOut && pong->sequence == room.pingSequence)
+            room.pongIn = true; // timed at the next frame's clock
     } else if (const auto* outOfSync = std::get_if<OutOfSyncMessage>(&message)) {
         if (playing && (room.session.outOfSyncAt < 0 || long(outOfSync->frame) < room.session.outOfSyncAt))
             room.session.outOfSyncAt = long(outOfSync->frame);
+    }
+}
+
+// A Ping about every second; the first Pong back times the round trip (to
+// within a frame, as the clock is read once a frame).
+void measureRoundTrip(RoomSite& room, uint32_t now)
+{
+    constexpr uint32_t pingEveryFrames = 60;
+    if (room.pongIn) {
+        room.roundTripMs = int32_t(now - room.pingSentAt);
+        room.pingOut = room.pongIn = false;
+    }
+    if (!room.pingOut && room.session.shown % pingEveryFrames == 0 && room.session.siteCount > 1) {
+        std::vector<uint8_t> bytes;
+        encodePing({++room.pingSequence}, bytes);
+        post(room, std::move(bytes));
+        room.pingSentAt = now;
+        room.pingOut = true;
     }
 }
 
@@ -191,6 +216,7 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
         in.players[k] = room.steering[controller < ControllerComputer ? controller : 0];
     }
     addLocalInput(s, in);
+    measureRoundTrip(room, frame.now);
 
     std::vector<uint8_t> bytes;
     encodeInput(localInputMessage(s), bytes);
@@ -217,6 +243,14 @@ bool advanceRoom(RoomSite& room, FrameDrawing& drawing)
         end(room, "OUT OF SYNC AT FRAME " + std::to_string(s.outOfSyncAt));
     }
     return stepped;
+}
+
+bool roomRunsAhead(const RoomSite& room)
+{
+    if (room.phase != RoomPlaying || room.roundTripMs < 0)
+        return false;
+    constexpr int32_t msPerFrame = 17; // the fixed step's, rounded up
+    return runsAhead(room.session, uint32_t((room.roundTripMs + msPerFrame - 1) / msPerFrame));
 }
 
 std::vector<std::string> roomNotice(const RoomSite& room)

@@ -51,6 +51,14 @@ struct RoomSite {
     PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
     std::vector<RoomPost> outbox;
     RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
+
+    // The round trip to the others, from a Ping now and then: how far ahead
+    // of them this site may run on guesses without being ahead in time.
+    uint32_t pingSequence = 0;
+    uint32_t pingSentAt = 0; // ms, the clock frames are handed with
+    bool pingOut = false;
+    bool pongIn = false;
+    int32_t roundTripMs = -1; // -1 until measured
 };
 
 // Hands one event of the relay to the room.
@@ -67,6 +75,11 @@ void addRoomInput(RoomSite& room, const FrameInput& input, bool active);
 // A hash that differs ends the room "out of sync at frame N" and tells the
 // others.
 bool advanceRoom(RoomSite& room, FrameDrawing& drawing);
+
+// Whether this site runs further ahead of the others than the round trip
+// explains (runsAhead): its driver should then let a frame's time pass now and
+// then without stepping.
+bool roomRunsAhead(const RoomSite& room);
 
 // What the screen says while waiting, or over the game: who is there and what
 // it waits for; empty when nothing needs saying. Plain upper-case text in the

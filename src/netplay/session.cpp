@@ -297,6 +297,22 @@ void receiveHash(NetSession& s, const HashMessage& hash)
     compareHashes(s);
 }
 
+uint32_t framesAhead(const NetSession& s)
+{
+    const uint32_t known = knownFromAll(s);
+    return s.shown > known ? s.shown - known : 0;
+}
+
+bool runsAhead(const NetSession& s, uint32_t roundTripFrames)
+{
+    // In step with the others, a site runs on guesses for the one-way trip
+    // less its input delay and the frame in hand; two frames of slack keep
+    // jitter from slowing it.
+    const uint32_t oneWay = (roundTripFrames + 1) / 2;
+    const uint32_t expected = oneWay > s.inputDelay + 1 ? oneWay - s.inputDelay - 1 : 0;
+    return framesAhead(s) > expected + 2;
+}
+
 uint64_t hashSharedState(const GameState& state)
 {
     return hashState(state, false);

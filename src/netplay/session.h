@@ -102,6 +102,15 @@ std::vector<HashMessage> takeNewHashes(NetSession& session);
 // A peer's hash: compared with ours for that frame, now or once ours is known.
 void receiveHash(NetSession& session, const HashMessage& hash);
 
+// Frames this site has stepped beyond what every site has sent: how far it
+// runs on guesses.
+uint32_t framesAhead(const NetSession& session);
+// Whether this site runs further ahead of the others than a round trip of
+// roundTripFrames explains: it should then let one frame's time pass without
+// stepping, so that sites whose clocks started or run apart ease back together
+// instead of one of them always guessing.
+bool runsAhead(const NetSession& session, uint32_t roundTripFrames);
+
 // The state's hash without what each site keeps for its own view (the view
 // mode and the camera), which may differ between sites.
 uint64_t hashSharedState(const GameState& state);

@@ -323,3 +323,14 @@ TEST_F(RoomTest, ALogThatIsNoLogOfTheseRulesOrCutShortIsRefused)
         EXPECT_EQ(why, c.why);
     }
 }
+
+TEST_F(RoomTest, TheRoundTripIsTimedOnTheFramesClock)
+{
+    SharedGame game; // a relay that delivers at once, frames 16 ms apart
+    game.run(200);
+    for (RoomSite* site : {&game.host, &game.guest}) {
+        EXPECT_GE(site->roundTripMs, 0);
+        EXPECT_LE(site->roundTripMs, 32) << "a trip within a frame or two";
+        EXPECT_FALSE(roomRunsAhead(*site));
+    }
+}

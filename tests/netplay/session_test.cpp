@@ -81,11 +81,18 @@ struct Room {
         return in;
     }
 
+    int lateStart[maxNetSites]{}; // ticks a site's clock starts after the others'
+    bool easing = false;          // sites that run ahead let a tick pass
+    uint64_t aheadSum[maxNetSites]{};
+
     void runTick()
     {
         for (int i = 0; i < count; ++i) {
             Site& site = sites[i];
-            if (site.left)
+            if (site.left || tick < lateStart[i])
+                continue;
+            aheadSum[i] += framesAhead(site.session);
+            if (easing && runsAhead(site.session, uint32_t(2 * net.delay)) && tick % 4 == 0)
                 continue;
             std::swap(gameState, site.state);
             restoreStateKeepingView(gameState); // the menu lines' digits are one per process
@@ -190,6 +197,30 @@ TEST_F(NetSessionTest, ASiteThatLeavesHandsItsPaddlesToTheComputer)
         EXPECT_GT(room.sites[i].session.confirmed, 800u) << "the others play on";
         EXPECT_EQ(room.sites[i].state.playerControl[2], ControllerComputer);
     }
+}
+
+TEST_F(NetSessionTest, ASiteWhoseClockStartedEarlyEasesBackInStep)
+{
+    // Site 0 starts 5 ticks before site 1, as a host does that begins the
+    // game a trip before the Welcome arrives: without easing it guesses
+    // about 5 frames more than site 1 the whole game; with it the two meet.
+    double gap[2]{};
+    for (int easing = 0; easing < 2; ++easing) {
+        Room room(2);
+        room.net.delay = 3;
+        room.lateStart[1] = 5;
+        room.easing = easing == 1;
+        for (int t = 0; t < 600; ++t) // the first part: the clocks find each other
+            room.runTick();
+        room.aheadSum[0] = room.aheadSum[1] = 0;
+        for (int t = 0; t < 1200; ++t)
+            room.runTick();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(room.sites[i].session.outOfSyncAt, -1);
+        gap[easing] = double(room.aheadSum[0]) / 1200.0 - double(room.aheadSum[1]) / 1200.0;
+    }
+    EXPECT_GT(gap[0], 4.0) << "without easing the early site keeps guessing more";
+    EXPECT_LT(gap[1], 2.5) << "with easing the sites guess about alike";
 }
 
 TEST_F(NetSessionTest, ASiteAwayHoldsTheGameAndItsClockOnEverySite)
