@@ -29,14 +29,14 @@ bool pressed(const FrameInput& input, uint8_t key)
     return false;
 }
 
-void show(const FrameDrawing& drawing, const std::vector<std::string>& notice)
+void show(const FrameDrawing& drawing, const std::vector<std::string>& notice, bool begun)
 {
     GraphicsDevice& device = *graphicsDevice;
     clearFrame();
     if (!device.beginScene())
         return;
     drawFrame(drawing);
-    drawNotice(notice);
+    drawNotice(notice, begun ? noticeLow : noticeMiddle);
     device.endScene();
     device.present();
 }
@@ -178,7 +178,7 @@ int joinThread()
         }
 
         if (active)
-            show(drawing, roomNotice(room));
+            show(drawing, roomNotice(room), clockRunning);
         // The relay's news is what a site mostly waits for: wait on it, a
         // little, rather than spin.
         if (relay)

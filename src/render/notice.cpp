@@ -48,7 +48,7 @@ std::vector<uint8_t> glyphString(const std::string& text)
 
 } // namespace
 
-void drawNotice(const std::vector<std::string>& lines)
+void drawNotice(const std::vector<std::string>& lines, float centreY)
 {
     if (lines.empty())
         return;
@@ -57,7 +57,7 @@ void drawNotice(const std::vector<std::string>& lines)
     beginTextOverlay();
     drawMenuBackdrop();
     useGlyphAlpha();
-    float y = noticeLineHeight * float(shown.size() - 1) / 2.0f;
+    float y = centreY + noticeLineHeight * float(shown.size() - 1) / 2.0f;
     for (const std::string& line : shown) {
         const float x = -noticeAdvance * float(line.size() - 1) / 2.0f;
         drawText(x, y, noticeAdvance, noticeScale, glyphString(line).data(), noticeColour);

@@ -99,6 +99,11 @@ void drawGoodbyeText(float scroll);
 // A menu line (leading byte, then glyphs) at height y, spread by zoom: white
 // when selected, grey otherwise.
 void drawMenuLine(const uint8_t* line, float y, float zoom, bool selected);
-// Lines of plain text, centred, over a darkened picture: after the frame's
-// passes (setClosingStates), and it ends with setClosingStates again.
-void drawNotice(const std::vector<std::string>& lines);
+// Lines of plain text, centred on the height centreY, over a darkened
+// picture: after the frame's passes (setClosingStates), and it ends with
+// setClosingStates again.
+void drawNotice(const std::vector<std::string>& lines, float centreY);
+// Heights for a notice: the middle of the screen, and below the menu's lines
+// (over a game in play, where the menu may be up).
+constexpr float noticeMiddle = 0.0f;
+constexpr float noticeLow = -1.0f;
