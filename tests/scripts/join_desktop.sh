@@ -9,6 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/wait_for_line.sh"
 [ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
 "$build/bounzer" --help | grep -q -- --join || { echo "skipped: a build without --join"; exit 77; }
 work=$(mktemp -d)
@@ -19,15 +20,6 @@ fail() {
   for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
   mkdir -p "$build/join-failed" && cp "$work"/*.png "$build/join-failed/" 2> /dev/null || true
   exit 1
-}
-waitForLine() {
-  local _ line
-  for _ in $(seq 600); do
-    line=$(grep -m 1 -E "$2" "$1" 2> /dev/null || true)
-    [ -n "$line" ] && { echo "$line"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 
 # The other site's own display, so that each game keeps its own focus.
@@ -63,7 +55,7 @@ awaitStill() {
   for _ in $(seq 20); do differs "$1" 2 || return 0; done
   fail "$2"
 }
-here=$DISPLAY
+mine=$DISPLAY
 key() { # DISPLAY KEY...
   local d=$1 wid
   shift
@@ -78,7 +70,7 @@ host=$!
 pids+=($host)
 room=$(waitForLine "$work/host.out" "^bounzer: room " | awk '{ print $3 }') || fail "the host printed no room"
 [[ "$room" =~ ^[0-9A-Z]{10}$ ]] || fail "not a room code: $room"
-awaitStill "$here" "the host's waiting screen does not stand still"
+awaitStill "$mine" "the host's waiting screen does not stand still"
 import -window root -crop 600x400+212+184 "$work/alone.png"
 
 # 2. The other joins: the host's notice counts it.
@@ -95,10 +87,10 @@ done
 
 # 3. Enter begins the game on both screens; the host's Enter keys reach the
 # shared menu and start play.
-key "$here" Return
+key "$mine" Return
 awaitMoving "$other" "the other site's game did not begin"
-key "$here" Return Return Return
-awaitMoving "$here" "the host's game does not move"
+key "$mine" Return Return Return
+awaitMoving "$mine" "the host's game does not move"
 
 # 4. The other site loses the focus: the shared game holds on the host too,
 # and goes on once the focus is back.
@@ -106,13 +98,13 @@ DISPLAY=$other xmessage -geometry 200x60+0+0 "elsewhere" &
 pids+=($!)
 owid=$(DISPLAY=$other timeout 30 xdotool search --sync --name '^xmessage$' | head -n 1) || fail "no other window"
 DISPLAY=$other xdotool windowfocus --sync "$owid"
-awaitStill "$here" "the host's game goes on while the other site is away"
+awaitStill "$mine" "the host's game goes on while the other site is away"
 key "$other"
-awaitMoving "$here" "the host's game does not go on when the other site is back"
+awaitMoving "$mine" "the host's game does not go on when the other site is back"
 
 # 5. The other site is killed: the host plays on.
 kill -9 "$guest"
-awaitMoving "$here" "the host's game stopped when the other site was killed"
+awaitMoving "$mine" "the host's game stopped when the other site was killed"
 kill -0 "$host" 2> /dev/null || fail "the host ended"
 kill -TERM "$host"
 status=0
@@ -123,8 +115,8 @@ wait "$host" || status=$?
 "$build/bounzer" --window --join "ws://127.0.0.1:$port/0000000000" > "$work/none.out" 2> "$work/none.err" &
 none=$!
 pids+=($none)
-awaitStill "$here" "the refused game's screen does not stand still"
-key "$here" Escape
+awaitStill "$mine" "the refused game's screen does not stand still"
+key "$mine" Escape
 status=0
 wait "$none" || status=$?
 [ "$status" -eq 2 ] || fail "a room that does not exist ended with $status, not 2"

@@ -8,6 +8,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
+source "$here/../support/wait_for_line.sh"
 [ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
 work=$(mktemp -d)
 pids=()
@@ -16,16 +17,6 @@ fail() {
   echo "$1"
   for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
   exit 1
-}
-# waitForLine FILE PATTERN: the first line of FILE matching PATTERN, within a minute.
-waitForLine() {
-  local _ line
-  for _ in $(seq 600); do
-    line=$(grep -m 1 -E "$2" "$1" 2> /dev/null || true)
-    [ -n "$line" ] && { echo "$line"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 
 timeout 600 "$build/bounzer-relay" --bind 127.0.0.1 --port 0 > "$work/relay.out" 2> "$work/relay.err" &
