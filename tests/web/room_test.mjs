@@ -73,12 +73,23 @@ function stopProcess(child) {
 
 const pageHelpers = `
   window.cString = (at) => { let s = ''; for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s; };
-  window.roomStatus = () => Object.fromEntries(cString(Module._webRoomStatus()).split(' ')
-    .map((field) => [field.slice(0, field.indexOf('=')), field.slice(field.indexOf('=') + 1)]));
+  window.roomStatus = () => {
+    const [fields, notice] = cString(Module._webRoomStatus()).split(' notice=');
+    const status = Object.fromEntries(fields.split(' ').map((f) => [f.slice(0, f.indexOf('=')), f.slice(f.indexOf('=') + 1)]));
+    status.notice = notice;
+    return status;
+  };
   true`;
 
+// The first time a new tab, then the same tab sent elsewhere: one page at a time runs.
 async function openPage(browser, url) {
-  await browser.open(url);
+  if (!browser.session) {
+    await browser.open(url);
+  } else {
+    await browser.evaluate('window.leftPage = true');
+    await browser.send('Page.navigate', { url });
+    await browser.waitFor('window.leftPage === undefined', 15000);
+  }
   const ready = await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true &&' +
                                       ' Module._webProbe(6) === 1', 30000);
   await browser.evaluate(pageHelpers);
@@ -99,21 +110,20 @@ async function screenshot(browser, name) {
   return decodePng(png);
 }
 
-// The share of the canvas's pixels that are neither black nor grey: the game's colours, which a notice
-// darkens.
-async function colourShare(browser, shot) {
+// The share of white pixels in a band of the canvas (v0..v1 of its height), where the first line of a
+// four-line notice stands, above the title.
+async function whiteShare(browser, shot, v0 = 0.28, v1 = 0.40) {
   const rect = await browser.evaluate(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height, innerWidth }; })()`);
   const scale = shot.width / rect.innerWidth;
-  let coloured = 0, all = 0;
-  for (let y = Math.floor(rect.y * scale); y < (rect.y + rect.height) * scale; y += 2)
-    for (let x = Math.floor(rect.x * scale); x < (rect.x + rect.width) * scale; x += 2) {
+  let white = 0, all = 0;
+  for (let y = Math.floor((rect.y + v0 * rect.height) * scale); y < (rect.y + v1 * rect.height) * scale; ++y)
+    for (let x = Math.floor(rect.x * scale); x < (rect.x + rect.width) * scale; ++x) {
       const i = 4 * (y * shot.width + x);
-      const r = shot.rgba[i], g = shot.rgba[i + 1], b = shot.rgba[i + 2];
-      if (Math.max(r, g, b) - Math.min(r, g, b) > 40) ++coloured;
+      if (Math.min(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) > 200) ++white;
       ++all;
     }
-  return all ? coloured / all : 0;
+  return all ? white / all : 0;
 }
 
 async function run() {
@@ -139,9 +149,10 @@ async function run() {
     seen = await waitStatus(browser, (s) => s.phase === 'playing' && Number(s.shown) > 60, 15000);
     check('Enter begins the host\'s game', seen.ok && seen.status.notice === '', JSON.stringify(seen.status));
     const ownShot = await screenshot(browser, 'alone.png');
-    const [waitingColour, playColour] = [await colourShare(browser, waitingShot), await colourShare(browser, ownShot)];
-    check('the waiting picture is darkened under its notice', waitingColour < playColour,
-          `${waitingColour.toFixed(3)} of the pixels coloured waiting, ${playColour.toFixed(3)} playing`);
+    const [waitingWhite, ownWhite] = [await whiteShare(browser, waitingShot), await whiteShare(browser, ownShot)];
+    check('the notice is drawn over the picture while waiting, and gone once the game begins',
+          waitingWhite > 0.02 && ownWhite < waitingWhite / 4,
+          `${waitingWhite.toFixed(3)} of the band white waiting, ${ownWhite.toFixed(3)} in play`);
 
     // The desktop hosts; the page joins and plays its part of the same game.
     const host = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2', '--frames', String(frames),

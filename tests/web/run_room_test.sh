@@ -23,8 +23,9 @@ fi
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 [ -n "${2:-}" ] || trap 'rm -rf "$work"' EXIT
-# The host opens the menu from the title, then starts a game with the menu's first line.
-printf '%s\n' '100 down Return' '102 up Return' '200 down Return' '202 up Return' > "$work/host.txt"
+# The host's Enter ends the title, then the play behind it opens the menu, whose first line starts a game.
+printf '%s\n' '60 down Return' '62 up Return' '120 down Return' '122 up Return' '180 down Return' '182 up Return' \
+  > "$work/host.txt"
 test=(node --experimental-websocket "$here/room_test.mjs" "$build/bounzer-relay" "$build/bounzer-capture" "$root/build-web" "$work")
 if [ -n "${DISPLAY:-}" ]; then
   "${test[@]}"
