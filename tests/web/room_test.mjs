@@ -1,7 +1,8 @@
 // The page as one site of a room: bounzer-relay on 127.0.0.1 (a port the kernel picks) serves the page and
 // its rooms. The page opened for a new room hosts it and shows its code until Enter begins the game; then a
 // desktop bounzer-capture hosts a room whose scripted keys open the menu and start a game, the page joins it
-// with ?join=, and both hold the shared state to the same hash at every confirmed frame they both reached;
+// with ?join=, and both hold the shared state to the same hash at every confirmed frame they both reached,
+// holding the game while the page has lost the focus;
 // a page refused by a room whose game has begun, and one sent to a room that does not exist, say why.
 //   node --experimental-websocket room_test.mjs RELAY_PROGRAM CAPTURE_PROGRAM WEB_DIR WORK_DIR
 // WORK_DIR holds host.txt, the host's keys; the capture's trace and the page's screenshots (waiting.png,
@@ -164,6 +165,17 @@ async function run() {
     seen = await waitStatus(browser, (s) => s.phase === 'playing', 30000);
     check('the host admits the page and the game begins', seen.ok && seen.status.code === hostRoom &&
           seen.status.host === '0', JSON.stringify(seen.status));
+    // The page loses the focus in play: the shared game holds on both sites until it is back.
+    seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) > 250, 60000);
+    await browser.evaluate(`window.dispatchEvent(new FocusEvent('blur')); true`);
+    seen = await waitStatus(browser, (s) => s.notice === 'PAUSED|SITE 2 IS AWAY', 10000);
+    const heldAt = { shown: Number(seen.status.shown), ball: await browser.evaluate('Module._webProbe(3)') };
+    const heldOn = await waitStatus(browser, (s) => Number(s.confirmed) > heldAt.shown + 60, 15000);
+    const ballHeld = (await browser.evaluate('Module._webProbe(3)')) === heldAt.ball;
+    await browser.evaluate(`window.dispatchEvent(new FocusEvent('focus')); true`);
+    const back = await waitStatus(browser, (s) => s.notice === '', 10000);
+    check('away from the page, the game holds on every site under a notice, and goes on once it is back',
+          seen.ok && heldOn.ok && ballHeld && back.ok, JSON.stringify([seen.status, ballHeld, back.status.notice]));
     seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) > 400, 60000);
     const playing = await browser.evaluate(`Module._webProbe(0) === ${MenuPlay}`);
     check('the host\'s keys start a game on the page', seen.ok && playing, JSON.stringify(seen.status));
