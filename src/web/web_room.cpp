@@ -91,14 +91,13 @@ bool takesInput(const NetSession& s)
     return s.sites[s.localSite].received <= s.shown + s.inputDelay;
 }
 
-// Steps the frames due by now; true when one was.
-bool stepDueFrames(double now)
+// Steps the frames due by now, the newest becoming the picture.
+void stepDueFrames(double now)
 {
     RoomSite& room = web.room;
     NetSession& s = room.session;
     const bool active = runControl.windowActive.load() != 0;
     const int limit = active ? catchUpFrames : catchUpFramesAway;
-    bool stepped = false;
     for (int n = 0; n < limit && room.phase == RoomPlaying; ++n) {
         if (now < web.startMs + fixedStepTime(s.shown - web.baseFrame))
             break;
@@ -110,13 +109,11 @@ bool stepDueFrames(double now)
         web.drawing = drawing;
         playFrameSounds();
         noteNewHashes(s);
-        stepped = true;
     }
     if (room.phase == RoomPlaying && now >= web.startMs + fixedStepTime(s.shown - web.baseFrame + lagForgotten)) {
         web.baseFrame = s.shown;
         web.startMs = now;
     }
-    return stepped;
 }
 
 const char* phaseName(RoomPhase phase)
