@@ -193,10 +193,15 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     if (room.phase != RoomPlaying)
         return;
     NetSession& s = room.session;
+    // Keys that come while the session takes no input (it waits for the
+    // others) wait for the next frame it takes.
+    for (int i = 0; i < frame.keyCount; ++i)
+        room.waitingKeys.push_back(frame.keys[i]);
+    if (s.sites[s.localSite].received > s.shown + s.inputDelay)
+        return;
     NetFrameInput in{};
     in.flags = active ? 0 : NetFlagPaused;
-    for (int i = 0; i < frame.keyCount; ++i) {
-        const KeyEvent key = frame.keys[i];
+    for (const KeyEvent key : room.waitingKeys) {
         trackKeyLevel(room.keys, key);
         if (key.down != 0 && key.key >= Key1 && key.key <= Key4)
             setViewMode(int(key.key - Key1)); // the view is each site's own
@@ -215,6 +220,7 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
             steerPaddle(room.steering[controller], requests[controller], gameState.cameraOffset);
         in.players[k] = room.steering[controller < ControllerComputer ? controller : 0];
     }
+    room.waitingKeys.clear();
     addLocalInput(s, in);
     measureRoundTrip(room, frame.now);
 

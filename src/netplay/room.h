@@ -49,6 +49,7 @@ struct RoomSite {
     NetSession session;
     KeyLevels keys{};            // this site's own steering keys
     PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
+    std::vector<KeyEvent> waitingKeys; // come while the session took no input
     std::vector<RoomPost> outbox;
     RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
 
@@ -68,7 +69,8 @@ void beginRoomGame(RoomSite& room);
 
 // This site's input for its next frame: its players' paddles from its own
 // keys, mouse and camera, the host's menu keys, paused while the window is not
-// active. The view keys (1-4) change this site's view alone, at once.
+// active. The view keys (1-4) change this site's view alone. While the
+// session waits for the others and takes no input, the keys wait with it.
 // Queues the input and any new hashes to be sent.
 void addRoomInput(RoomSite& room, const FrameInput& input, bool active);
 // Steps the next frame when it may be (see advanceSession); true when one was.

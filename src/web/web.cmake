@@ -31,12 +31,19 @@ add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/room_code.cpp)
 target_include_directories(bounzer_net PUBLIC src)
 target_compile_options(bounzer_net PUBLIC ${web_compile_options})
 
+# Networked play's plain code, as on the desktop: the page's room driver (web_room.cpp) runs a room on it.
+file(GLOB BOUNZER_NETPLAY_SOURCES CONFIGURE_DEPENDS src/netplay/*.cpp)
+add_library(bounzer_netplay STATIC ${BOUNZER_NETPLAY_SOURCES})
+target_link_libraries(bounzer_netplay PUBLIC bounzer_core bounzer_net)
+# The session steps the rules and guesses where paddles go: the same arithmetic as the desktop's.
+target_compile_options(bounzer_netplay PRIVATE ${bounzer_rules_flags})
+
 # With the GL device's core, which the desktop shares (src/gl).
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp src/gl/*.cpp)
 add_executable(bounzer_web ${web_sources})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
 target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
-target_link_libraries(bounzer_web PRIVATE bounzer_core bounzer_net)
+target_link_libraries(bounzer_web PRIVATE bounzer_netplay bounzer_core bounzer_net)
 set_target_properties(bounzer_web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${BOUNZER_WEB_OUT})
 target_link_options(bounzer_web PRIVATE
@@ -49,7 +56,7 @@ target_link_options(bounzer_web PRIVATE
   -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
   -sFILESYSTEM=0
   -sMINIFY_HTML=0
-  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames,_webJoinAddress,_webRelayProbeBuffer,_webRelayProbeOpen,_webRelayProbeSend,_webRelayProbePoll,_webRelayProbeIsOpen,_webRelayProbeClose,_webRelayProbeLog
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames,_webJoinAddress,_webRoomStatus,_webRoomHash,_webRelayProbeBuffer,_webRelayProbeOpen,_webRelayProbeSend,_webRelayProbePoll,_webRelayProbeIsOpen,_webRelayProbeClose,_webRelayProbeLog
   # The browser's WebSocket for the relay client (emscripten/websocket.h).
   -lwebsocket.js
   -sEXPORTED_RUNTIME_METHODS=[]

@@ -15,7 +15,9 @@
 #include "game/game_state.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
+#include "web/web_join.h"
 #include "web/web_platform.h"
+#include "web/web_room.h"
 #include "web/webgl_device.h"
 
 namespace {
@@ -78,6 +80,13 @@ void browserFrame()
     noteFrame(phase, start, emscripten_get_now());
     lastCallbackMs = start;
     if (runControl.quitFlags.load() != 0)
+        endRun();
+}
+
+// A page opened with ?join= plays in the room instead (web/web_room.cpp).
+void roomFrame()
+{
+    if (!runWebRoomFrame())
         endRun();
 }
 
@@ -165,7 +174,14 @@ int main()
     // Without a graphics device there is no game thread on the desktop
     // either; the page keeps its message.
     const bool stepped = EM_ASM_INT({ return new URLSearchParams(location.search).has('step') ? 1 : 0; }) != 0;
-    if (graphicsDevice && !stepped)
+    if (!graphicsDevice || stepped)
+        return 0;
+    const char* join = webJoinAddress();
+    if (*join != '\0') {
+        startWebRoom(join);
+        emscripten_set_main_loop(roomFrame, 0, EM_FALSE);
+    } else {
         emscripten_set_main_loop(browserFrame, 0, EM_FALSE);
+    }
     return 0;
 }

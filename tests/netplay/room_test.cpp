@@ -334,3 +334,28 @@ TEST_F(RoomTest, TheRoundTripIsTimedOnTheFramesClock)
         EXPECT_FALSE(roomRunsAhead(*site));
     }
 }
+
+TEST_F(RoomTest, KeysThatComeWhileTheSessionWaitsGoWithItsNextInput)
+{
+    Relay relay;
+    RoomSite host;
+    host.wantedSites = 1;
+    relay.join(host);
+    ASSERT_EQ(host.phase, RoomPlaying);
+    FrameInput frame;
+    frame.cursor = {320, 240};
+    addRoomInput(host, frame, true); // the one frame the delay lets it send ahead
+    frame.keyCount = 1;
+    frame.keys[0] = {1, KeyReturn};
+    addRoomInput(host, frame, true); // taken while the session takes no more input
+    const NetSite& me = host.session.sites[0];
+    const uint32_t before = me.received;
+    FrameDrawing drawing;
+    ASSERT_TRUE(advanceRoom(host, drawing));
+    frame.keyCount = 0;
+    addRoomInput(host, frame, true);
+    ASSERT_EQ(me.received, before + 1);
+    const NetFrameInput& sent = me.inputs[before % inputRing];
+    ASSERT_EQ(sent.keyCount, 1) << "the Return pressed while waiting";
+    EXPECT_EQ(sent.keys[0].key, KeyReturn);
+}

@@ -48,6 +48,7 @@ int play(RoomSite& room, RelayConnection* relay, const JoinOptions& options,
     FrameDrawing drawing;
     for (long frame = 0; frame < options.frames; ++frame) {
         beforeFrame(frame);
+        pumpRoom(room, relay, 0); // a site alone in its room never waits below, yet must answer who comes
         addRoomInput(room, readFrameInput(), true);
         if (!serviceUntil(room, relay, [&] { return advanceRoom(room, drawing); })) {
             say(room.phase == RoomEnded ? room.endReason : "no input from the room at frame " + std::to_string(frame));

@@ -5,13 +5,16 @@
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //                   [--record FILE] [--replay FILE]
-//                   [--join URL [--sites K] [--room-log FILE]] [--replay-room FILE]
+//                   [--join URL [--sites K] [--hashes] [--room-log FILE]] [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
 // (ws://HOST:PORT/ makes a new room, whose code is printed, and hosts it once
 // K sites, 2 unless said, are in it; ws://HOST:PORT/CODE joins one). Such a
 // site steps a frame only once every site's input for it has arrived, so
-// sites given scripted inputs all write the same trace.
+// sites given scripted inputs all write the same trace. --hashes prints
+// "hash F HEX" for every confirmed frame F at a multiple of the room's hash
+// interval: the shared state's hash before F, as the sites exchange it, for a
+// site that keeps no trace (the page) to be held to.
 //
 // --room-log FILE keeps such a site's log of the shared game (every site's
 // confirmed inputs and its own hashes) at the end; --replay-room FILE steps
@@ -47,6 +50,7 @@
 #include "bounzer_version.h"
 #ifdef BOUNZER_CAPTURE_JOIN
 #include "capture_join.h"
+#include "netplay/session.h"
 #endif
 #include "capture_sound.h"
 #include "game/game.h"
@@ -74,6 +78,7 @@ struct Options {
     bool framesGiven = false;
     std::string join;
     int sites = 2;
+    bool hashes = false;
     std::string roomLog;    // --room-log: where a joined site keeps its log of the game
     std::string replayRoom; // --replay-room: a log to step again
 };
@@ -154,6 +159,10 @@ Options parseOptions(int argc, char** argv)
             std::puts("bounzer-capture " BOUNZER_VERSION);
             std::exit(0);
         }
+        if (arg == "--hashes") {
+            o.hashes = true;
+            continue;
+        }
         if (i + 1 >= argc)
             fail("missing value after " + arg);
         const char* value = argv[++i];
@@ -197,6 +206,8 @@ Options parseOptions(int argc, char** argv)
         fail("--replay and --input cannot go together");
     if (!o.join.empty() && (!o.replay.empty() || !o.record.empty()))
         fail("--join goes with neither --replay nor --record");
+    if (o.hashes && o.join.empty())
+        fail("--hashes goes with --join");
     if (!o.roomLog.empty() && o.join.empty())
         fail("--room-log goes with --join");
     if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
@@ -348,6 +359,11 @@ int main(int argc, char** argv)
         const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog}, feedEvents, [&](long frame) {
             writeTrace(frame);
             writeShots(frame);
+            // Every frame stepped here is confirmed: the state now is the one before the next.
+            if (options.hashes && (frame + 1) % hashIntervalFrames == 0) {
+                std::printf("hash %ld %016llx\n", frame + 1, static_cast<unsigned long long>(hashSharedState(gameState)));
+                std::fflush(stdout);
+            }
         });
         status = joined != 0 ? joined : status;
 #else
