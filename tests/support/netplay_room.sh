@@ -4,9 +4,10 @@
 [ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
 work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill -KILL "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
+# The children are timeout's, which passes SIGTERM on to the program it runs.
+trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 fail() {
-  echo "FAIL: $1"
+  echo "FAIL: $1 (in $work)"
   for f in "$work"/*.err "$work"/*.out; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
   exit 1
 }
