@@ -66,7 +66,9 @@ bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
 
 int writeNext(lws* wsi, RelayConnection* connection)
 {
-    if (connection->closing) {
+    // What was queued leaves before the close frame: a site's last inputs are
+    // what the others step its final frames on.
+    if (connection->closing && connection->outgoing.empty()) {
         lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
         return -1;
     }
@@ -79,7 +81,7 @@ int writeNext(lws* wsi, RelayConnection* connection)
         static_cast<int>(message.size()))
         return -1;
     connection->outgoing.pop_front();
-    if (!connection->outgoing.empty())
+    if (!connection->outgoing.empty() || connection->closing)
         lws_callback_on_writable(wsi);
     return 0;
 }

@@ -57,5 +57,6 @@ int pollRelay(RelayConnection* connection, int timeoutMs, const std::function<vo
 // True until RelayClosed has been handed over.
 bool relayConnectionOpen(const RelayConnection* connection);
 
-// Closes (a close frame, waiting up to a second for the relay's answer) and frees. Null is fine.
+// Closes (what was queued, then a close frame, waiting up to a second for the relay's answer) and frees.
+// Null is fine.
 void closeRelay(RelayConnection* connection);

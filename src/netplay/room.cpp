@@ -100,7 +100,11 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
 void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
 {
     const NetMessage message = decodeNetMessage(payload.data(), payload.size());
-    const bool playing = room.phase == RoomPlaying;
+    // Only the host welcomes and refuses, and only the game's sites are heard
+    // in it: anyone else in the room (the relay admits any third connection)
+    // could otherwise end the game with a Hash or an OutOfSync of its own.
+    const bool fromHost = !room.present.empty() && from == room.present.front();
+    const bool playing = room.phase == RoomPlaying && admitted(room, from);
     if (const auto* error = std::get_if<NetError>(&message)) {
         // Only the relay could have let it through; nothing of it is believed.
         (void)error;
@@ -108,10 +112,10 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (room.isHost)
             answerHello(room, from, *hello);
     } else if (const auto* welcome = std::get_if<WelcomeMessage>(&message)) {
-        if (!room.isHost && room.phase == RoomWaiting && welcome->toSite == room.me)
+        if (!room.isHost && fromHost && room.phase == RoomWaiting && welcome->toSite == room.me)
             startPlaying(room, *welcome);
     } else if (const auto* refuse = std::get_if<RefuseMessage>(&message)) {
-        if (!room.isHost && refuse->toSite == room.me)
+        if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
         if (playing && !receiveInput(room.session, from, *input))

@@ -236,6 +236,13 @@ void siteLeft(NetSession& s, uint16_t relayId)
         return;
     site->gone = true;
     site->goneFrom = site->received;
+    // Frames from goneFrom on that were already stepped had its players steered
+    // by a guess, not by the computer, and each site heard of the leaving at a
+    // frame of its own: they are stepped again, as no real input matches
+    // guesses marked so.
+    const auto index = site - s.sites;
+    for (uint32_t f = std::max(site->goneFrom, s.confirmed); f < s.shown; ++f)
+        s.guessed[index][f % savedRing].flags = 0xFF;
 }
 
 bool advanceSession(NetSession& s, FrameDrawing& drawing)

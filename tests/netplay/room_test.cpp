@@ -140,6 +140,7 @@ TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
         relay.sites.push_back(&guest);
         guest.phase = RoomWaiting;
         guest.me = 2;
+        guest.present = {1, 2};
         HelloMessage hello{netplayProtocolVersion, c.rulesId, 1};
         encodeHello(hello, guest.outbox.emplace_back(RoomPost{everySite, {}}).bytes);
         relay.deliver();

@@ -35,7 +35,7 @@ cmp "$work/shot89-a.png" "$work/shot89-b.png"
 
 lines=$(wc -l < "$work/trace-a.txt")
 [ "$lines" -eq 90 ] || { echo "expected 90 trace lines, got $lines"; exit 1; }
-pattern='^frame=[0-9]+ ms=[0-9]+ level=-?[0-9]+ score=-?[0-9]+,-?[0-9]+,-?[0-9]+ ball=[^ ,]+,[^ ,]+,[^ ,]+ gameover=[^ ]+ effects=(-|[0-5](,[0-5])*) music=(-|-?[0-9]+) hitrate=(-|[0-9]+)$'
+pattern='^frame=[0-9]+ ms=[0-9]+ level=-?[0-9]+ score=-?[0-9]+,-?[0-9]+,-?[0-9]+ ball=[^ ,]+,[^ ,]+,[^ ,]+ gameover=[^ ]+ effects=(-|[0-5](,[0-5])*) music=(-|-?[0-9]+) hitrate=(-|[0-9]+) control=[0-3],[0-3],[0-3]$'
 if grep -Evq "$pattern" "$work/trace-a.txt"; then
   echo "malformed trace lines:"; grep -Ev "$pattern" "$work/trace-a.txt" | head -n 3; exit 1
 fi

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <variant>
 
+#include "capture_watch.h"
 #include "net/relay_client.h"
 #include "netplay/room.h"
 #include "render/graphics_device.h"
@@ -10,22 +12,58 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Nothing on loopback takes this long; a site that never answers does.
 constexpr auto patience = std::chrono::seconds(60);
+
+struct Site {
+    RoomSite room;
+    RelayConnection* relay = nullptr;
+    Clock::time_point pingSent;
+    Clock::duration roundTrip{-1}; // to the host and back, once its Pong came
+};
 
 void say(const std::string& what)
 {
     std::fprintf(stderr, "bounzer-capture: %s\n", what.c_str());
 }
 
-// Services the room until done(), the room ends or the patience runs out.
-template <class Done> bool serviceUntil(RoomSite& room, RelayConnection* relay, Done done)
+// The room's pump, which also answers the others' Pings and times the host's
+// Pong to this site's own: a predicting site that joins counts its frames from
+// when the host began, half a round trip before the Welcome came, so that
+// neither site runs ahead of the other and both predict alike.
+int pump(Site& site, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (const RoomPost& p : site.room.outbox)
+        sendToRoom(site.relay, p.bytes.data(), p.bytes.size(), p.target);
+    site.room.outbox.clear();
+    return pollRelay(site.relay, timeoutMs, [&site](const RelayEvent& event) {
+        if (event.kind == RelayFrom) {
+            const NetMessage message = decodeNetMessage(event.payload.data(), event.payload.size());
+            if (const auto* ping = std::get_if<PingMessage>(&message)) {
+                std::vector<uint8_t> bytes;
+                encodePong({ping->sequence}, bytes);
+                sendToRoom(site.relay, bytes.data(), bytes.size(), event.site);
+                return;
+            }
+            if (std::holds_alternative<PongMessage>(message)) {
+                site.roundTrip = Clock::now() - site.pingSent;
+                return;
+            }
+        }
+        noteRelayEvent(site.room, event);
+    });
+}
+
+// Services the room until done(), the room ends or the patience runs out.
+template <class Done> bool serviceUntil(Site& site, Done done)
+{
+    const auto deadline = Clock::now() + patience;
     while (!done()) {
-        if (room.phase == RoomEnded || std::chrono::steady_clock::now() > deadline)
+        if (site.room.phase == RoomEnded || Clock::now() > deadline)
             return false;
-        pumpRoom(room, relay, 2);
+        pump(site, 2);
     }
     return true;
 }
@@ -42,25 +80,71 @@ void showFrame(const FrameDrawing& drawing)
     device.present();
 }
 
-int play(RoomSite& room, RelayConnection* relay, const JoinOptions& options,
-         const std::function<void(long)>& beforeFrame, const std::function<void(long)>& afterFrame)
+int stopped(Site& site, long frame)
+{
+    say(site.room.phase == RoomEnded ? site.room.endReason : "no input from the room at frame " + std::to_string(frame));
+    pump(site, 50); // the others hear why
+    return 1;
+}
+
+// A waiting site: each frame as soon as every site's input for it is in.
+int playWaiting(Site& site, SiteWatch& watch, const JoinOptions& options,
+                const std::function<void(long)>& beforeFrame, const std::function<void(long)>& afterFrame)
 {
     FrameDrawing drawing;
     for (long frame = 0; frame < options.frames; ++frame) {
         beforeFrame(frame);
-        pumpRoom(room, relay, 0); // a site alone in its room never waits below, yet must answer who comes
-        addRoomInput(room, readFrameInput(), true);
-        if (!serviceUntil(room, relay, [&] { return advanceRoom(room, drawing); })) {
-            say(room.phase == RoomEnded ? room.endReason : "no input from the room at frame " + std::to_string(frame));
-            pumpRoom(room, relay, 50); // the others hear why
-            return 1;
-        }
+        pump(site, 0); // a site alone in its room never waits below, yet must answer who comes
+        const FrameInput input = readFrameInput();
+        notePress(watch, frame, input);
+        addRoomInput(site.room, input, true);
+        if (!serviceUntil(site, [&] { return stepTimed(watch, site.room, drawing); }))
+            return stopped(site, frame);
+        noteShown(watch, site.room, frame);
         showFrame(drawing);
         afterFrame(frame);
         if (runControl.quitFlags.load() != 0)
             break;
     }
-    pumpRoom(room, relay, 50);
+    pump(site, 50);
+    return 0;
+}
+
+// A predicting site: frame f is due start + fixedStepTime(f) ms; until then
+// the relay is serviced, so the others' inputs are taken as early as they come.
+// A frame that would run further ahead than the window waits for them.
+int playPaced(Site& site, SiteWatch& watch, const JoinOptions& options, Clock::time_point start,
+              const std::function<void(long)>& beforeFrame, const std::function<void(long)>& afterFrame)
+{
+    RoomSite& room = site.room;
+    FrameDrawing drawing;
+    for (long frame = 0; frame < options.frames; ++frame) {
+        const auto due = start + std::chrono::milliseconds(fixedStepTime(uint64_t(frame)));
+        for (auto now = Clock::now(); now < due && room.phase != RoomEnded; now = Clock::now())
+            pump(site, int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+        beforeFrame(frame);
+        const FrameInput input = readFrameInput();
+        notePress(watch, frame, input);
+        addRoomInput(room, input, true);
+        pump(site, 0); // the input leaves now, not at the next frame
+        bool waited = false;
+        const auto deadline = Clock::now() + patience;
+        while (!stepTimed(watch, room, drawing)) {
+            if (room.phase == RoomEnded || Clock::now() > deadline)
+                return stopped(site, frame);
+            waited = true;
+            pump(site, 1);
+        }
+        watch.stalls += waited ? 1 : 0;
+        if (room.phase == RoomEnded)
+            return stopped(site, frame);
+        noteShown(watch, room, frame);
+        showFrame(drawing);
+        afterFrame(frame);
+        if (runControl.quitFlags.load() != 0)
+            break;
+    }
+    pump(site, 50);
     return 0;
 }
 
@@ -69,29 +153,47 @@ int play(RoomSite& room, RelayConnection* relay, const JoinOptions& options,
 int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>& beforeFrame,
                      const std::function<void(long)>& afterFrame)
 {
-    RelayConnection* relay = openRelayConnection(options.url);
-    if (!relay) {
+    Site site;
+    site.relay = openRelayConnection(options.url);
+    if (!site.relay) {
         say("not a room address: " + options.url);
         return 2;
     }
-    RoomSite room;
-    room.waitForAll = true;
+    SiteWatch watch;
+    if (!openWatch(watch, options.moves, options.nudgeAt)) {
+        closeRelay(site.relay);
+        say("cannot write " + options.moves);
+        return 2;
+    }
+    RoomSite& room = site.room;
+    room.waitForAll = !options.rollback;
     room.wantedSites = options.sites;
     int status = 0;
-    if (!serviceUntil(room, relay, [&] { return room.phase != RoomConnecting; })) {
+    if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; })) {
         say("cannot join " + options.url + (room.endReason.empty() ? "" : ": " + room.endReason));
         status = 2;
     } else {
         std::printf("room %s site %u\n", room.code.c_str(), unsigned(room.me));
         std::fflush(stdout);
-        if (!serviceUntil(room, relay, [&] { return room.phase == RoomPlaying; })) {
+        if (!room.isHost && !room.present.empty()) {
+            std::vector<uint8_t> ping;
+            encodePing({1}, ping);
+            site.pingSent = Clock::now();
+            sendToRoom(site.relay, ping.data(), ping.size(), room.present.front());
+        }
+        if (!serviceUntil(site, [&] { return room.phase == RoomPlaying; })) {
             say(room.isHost ? "the room did not fill" : room.endReason.empty() ? "no welcome from the room's host" : room.endReason);
             status = 2;
         }
     }
-    if (status == 0)
-        status = play(room, relay, options, beforeFrame, afterFrame);
-    closeRelay(relay);
+    if (status == 0) {
+        const auto start = Clock::now() - (site.roundTrip.count() > 0 ? site.roundTrip / 2 : Clock::duration{});
+        status = options.rollback ? playPaced(site, watch, options, start, beforeFrame, afterFrame)
+                                  : playWaiting(site, watch, options, beforeFrame, afterFrame);
+        printFigures(watch, room);
+    }
+    closeWatch(watch);
+    closeRelay(site.relay);
     if (!options.roomLog.empty() && room.log.logged > 0 && !saveRoomLog(room.log, options.roomLog)) {
         say("cannot write " + options.roomLog);
         status = status == 0 ? 1 : status;

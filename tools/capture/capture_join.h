@@ -1,6 +1,8 @@
-// bounzer-capture --join: the capture as one site of a room on bounzer-relay,
-// stepping only frames whose every site's input has arrived, so that scripted
-// sessions on several sites give the same trace, frame for frame.
+// bounzer-capture --join: the capture as one site of a room on bounzer-relay.
+// A waiting site steps only frames whose every site's input has arrived, so
+// that scripted sessions on several sites give the same trace, frame for
+// frame; a predicting site (--rollback) plays as the game does, on the real
+// clock, stepping on guesses and stepping again when they prove wrong.
 #pragma once
 
 #include <functional>
@@ -11,10 +13,14 @@ struct JoinOptions {
     int sites = 2;    // the host starts once this many sites are in the room
     long frames = 1;
     std::string roomLog; // where to keep this site's log of the game, "" for nowhere
+    bool rollback = false; // predict instead of waiting, paced on the real clock
+    long nudgeAt = -1;     // a test aid: this site alone changes the shared state at this frame
+    std::string moves;     // where to log this site's steering presses and when each player's paddles started moving
 };
 
 // Runs the frames: beforeFrame(frame) hands the frame's scripted events to the
 // window procedure, afterFrame(frame) writes its trace line and pictures.
+// At the end prints one line of the session's figures ("netplay frames=...").
 // Returns the exit status: 0, 1 when the game went out of sync or a site broke
 // the rules, 2 when the room could not be joined.
 int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>& beforeFrame,

@@ -5,13 +5,25 @@
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //                   [--record FILE] [--replay FILE]
-//                   [--join URL [--sites K] [--hashes] [--room-log FILE]] [--replay-room FILE]
+//                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]]
+//                   [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
 // (ws://HOST:PORT/ makes a new room, whose code is printed, and hosts it once
 // K sites, 2 unless said, are in it; ws://HOST:PORT/CODE joins one). Such a
 // site steps a frame only once every site's input for it has arrived, so
-// sites given scripted inputs all write the same trace. --hashes prints
+// sites given scripted inputs all write the same trace. With --rollback it
+// plays as the game does instead: on the real clock at the game's fixed step,
+// stepping on a guess where a peer's input is late and stepping again when it
+// comes, so its trace shows what its screen showed. Either way it ends with a
+// line of figures on stdout ("netplay frames=N rollbacks=R ... hash=H", H
+// being a hash every site of the room can compare).
+// --moves FILE logs when this site's steering was pressed ("press FRAME US")
+// and when each player's paddles began to move on its screen ("moved PLAYER
+// FRAME US"), in microseconds of the machine's monotonic clock.
+// --nudge-at FRAME (a test aid) moves the ball a little on this site alone at
+// that frame, which the room must find out of sync.
+// --hashes prints
 // "hash F HEX" for every confirmed frame F at a multiple of the room's hash
 // interval: the shared state's hash before F, as the sites exchange it, for a
 // site that keeps no trace (the page) to be held to.
@@ -81,6 +93,9 @@ struct Options {
     bool hashes = false;
     std::string roomLog;    // --room-log: where a joined site keeps its log of the game
     std::string replayRoom; // --replay-room: a log to step again
+    bool rollback = false;
+    long nudgeAt = -1;
+    std::string moves;
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -163,6 +178,10 @@ Options parseOptions(int argc, char** argv)
             o.hashes = true;
             continue;
         }
+        if (arg == "--rollback") {
+            o.rollback = true;
+            continue;
+        }
         if (i + 1 >= argc)
             fail("missing value after " + arg);
         const char* value = argv[++i];
@@ -179,6 +198,10 @@ Options parseOptions(int argc, char** argv)
             o.roomLog = value;
         } else if (arg == "--replay-room") {
             o.replayRoom = value;
+        } else if (arg == "--nudge-at") {
+            o.nudgeAt = parseCount(value, "frame");
+        } else if (arg == "--moves") {
+            o.moves = value;
         } else if (arg == "--sites") {
             o.sites = static_cast<int>(parseCount(value, "site count"));
             if (o.sites < 1 || o.sites > 3)
@@ -212,6 +235,8 @@ Options parseOptions(int argc, char** argv)
         fail("--room-log goes with --join");
     if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
         fail("--replay-room goes with neither --join, --replay nor --record");
+    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty()))
+        fail("--rollback, --moves and --nudge-at need --join");
     return o;
 }
 
@@ -239,7 +264,9 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
 }
 
 // The trace line of the frame just run; hitRate is the hit effect's playback
-// rate (samples per second) as the frame left it.
+// rate (samples per second) as the frame left it; control is each player's
+// controller (0 arrows, 1 W/A/S/D, 2 mouse, 3 the computer), which is how a
+// shared game shows who took over a site that left.
 std::string traceLine(long frame, uint32_t hitRate)
 {
     // Fixed buffers: effect indices are single digits, at most maxEffects of them.
@@ -259,11 +286,12 @@ std::string traceLine(long frame, uint32_t hitRate)
     char line[512];
     std::snprintf(line, sizeof line,
                   "frame=%ld ms=%d level=%d score=%d,%d,%d ball=%.6g,%.6g,%.6g gameover=%.6g "
-                  "effects=%s music=%s hitrate=%s\n",
+                  "effects=%s music=%s hitrate=%s control=%d,%d,%d\n",
                   frame, gameState.frameMs, static_cast<int>(gameState.menuLevel), gameState.playerScore[0],
                   gameState.playerScore[1], gameState.playerScore[2], static_cast<double>(b.x),
                   static_cast<double>(b.y), static_cast<double>(b.z),
-                  static_cast<double>(gameState.gameOverTimer), effects, music, hit);
+                  static_cast<double>(gameState.gameOverTimer), effects, music, hit, gameState.playerControl[0],
+                  gameState.playerControl[1], gameState.playerControl[2]);
     return line;
 }
 
@@ -356,7 +384,9 @@ int main(int argc, char** argv)
     };
     if (!options.join.empty()) {
 #ifdef BOUNZER_CAPTURE_JOIN
-        const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog}, feedEvents, [&](long frame) {
+        const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog, options.rollback,
+                                             options.nudgeAt, options.moves},
+                                            feedEvents, [&](long frame) {
             writeTrace(frame);
             writeShots(frame);
             // Every frame stepped here is confirmed: the state now is the one before the next.
