@@ -26,6 +26,31 @@ int16_t stickValue(double axis)
     return int16_t(scaled);
 }
 
+// The browser's pads by its events, one bit per index. The page's one
+// thread also feeds the sound, so a frame with no pad reads nothing of the
+// Gamepad API (each read builds the browser's list of pads anew, eight empty
+// slots in Chromium): the events, not the list, say when reading is worth it.
+uint32_t padsHeard = 0;
+uint8_t slotsShown = 0; // slots last reported to notePadReading with a pad
+bool listening = false;
+
+uint32_t indexBit(const EmscriptenGamepadEvent* event)
+{
+    return event->index >= 0 && event->index < 32 ? 1u << event->index : 0;
+}
+
+EM_BOOL padArrived(int, const EmscriptenGamepadEvent* event, void*)
+{
+    padsHeard |= indexBit(event);
+    return EM_FALSE;
+}
+
+EM_BOOL padLeft(int, const EmscriptenGamepadEvent* event, void*)
+{
+    padsHeard &= ~indexBit(event);
+    return EM_FALSE;
+}
+
 } // namespace
 
 PadReading webPadReading(const bool* buttons, int buttonCount, const double* axes, int axisCount)
@@ -44,13 +69,21 @@ PadReading webPadReading(const bool* buttons, int buttonCount, const double* axe
 
 void sampleWebPads()
 {
+    if (!listening) {
+        listening = true;
+        emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, padArrived);
+        emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, padLeft);
+    }
+    // Until the browser has told of a pad, and once every pad it told of has
+    // gone and its slot has been reported empty, a frame reads nothing.
+    if (padsHeard == 0 && slotsShown == 0)
+        return;
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS)
         return; // no Gamepad API: no pads
-    const int listed = emscripten_get_num_gamepads();
     for (int slot = 0; slot < maxPads; ++slot) {
         PadReading reading;
         EmscriptenGamepadEvent pad;
-        if (slot < listed && emscripten_get_gamepad_status(slot, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected &&
+        if (emscripten_get_gamepad_status(slot, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected &&
             std::strcmp(pad.mapping, "standard") == 0) {
             bool buttons[64];
             const int buttonCount = pad.numButtons < 64 ? pad.numButtons : 64;
@@ -58,6 +91,7 @@ void sampleWebPads()
                 buttons[i] = pad.digitalButton[i] != 0;
             reading = webPadReading(buttons, buttonCount, pad.axis, pad.numAxes < 64 ? pad.numAxes : 64);
         }
+        slotsShown = reading.connected ? uint8_t(slotsShown | (1u << slot)) : uint8_t(slotsShown & ~(1u << slot));
         notePadReading(slot, reading);
     }
 }

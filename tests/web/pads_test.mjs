@@ -1,8 +1,9 @@
 // Pads in the page, without hardware: a script put in before the page loads
 // stands in for navigator.getGamepads with eight slots, as browsers list them
 // with nothing plugged in, and a standard-mapping pad the test plugs into
-// them. The page steps its frames on a simulated clock (?step), so the pad's
-// state is sampled by a known frame and nothing waits on time.
+// them, told of by the events a browser sends; it counts the page's reads.
+// The page steps its frames on a simulated clock (?step), so the pad's state
+// is sampled by a known frame and nothing waits on time.
 // A whole session by pad: the title, the main menu, the options (the pad is
 // in the cycle only while plugged in), a game the stick steers, the pad
 // unplugged (the paddles hold), back in, the goodbye.
@@ -20,17 +21,26 @@ function check(name, ok, detail = '') {
 
 const fakePads = `
   window.testPads = [null, null, null, null, null, null, null, null];
+  window.padReads = 0;
+  // As a browser does: an event when a pad comes or goes, the list of pads as it stands at each call.
+  const tell = (type, pad) => { const event = new Event(type); event.gamepad = pad; window.dispatchEvent(event); };
   window.plugPad = (slot) => {
     window.testPads[slot] = { id: 'test pad', index: slot, connected: true, mapping: 'standard', timestamp: 0,
       axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+    tell('gamepadconnected', window.testPads[slot]);
   };
-  window.unplugPad = (slot) => { window.testPads[slot] = null; };
+  window.unplugPad = (slot) => {
+    const pad = window.testPads[slot];
+    window.testPads[slot] = null;
+    pad.connected = false;
+    tell('gamepaddisconnected', pad);
+  };
   window.setButton = (slot, button, down) => {
     const b = window.testPads[slot].buttons[button];
     b.pressed = down; b.value = down ? 1 : 0;
   };
   window.setStick = (slot, x, y) => { window.testPads[slot].axes[0] = x; window.testPads[slot].axes[1] = y; };
-  Navigator.prototype.getGamepads = function () { return window.testPads; };
+  Navigator.prototype.getGamepads = function () { ++window.padReads; return window.testPads; };
 `;
 
 const A = 0, B = 1, Start = 9, Up = 12, Down = 13;
@@ -54,12 +64,30 @@ async function run() {
       await browser.evaluate(`setButton(0, ${button}, false)`);
       await frames(1);
     };
+    const reads = () => browser.evaluate('window.padReads');
     await frames(30);
-    check('eight empty slots are no pad: the title stays', await probe(0) === MenuIntro);
+    check('with no pad told of, no frame reads the pads', await probe(0) === MenuIntro && await reads() === 0,
+          `${await reads()} reads`);
+    // A pad beyond the game's four slots: the eight slots are read, and the
+    // four the game has are empty whatever the list's length.
+    await browser.evaluate('plugPad(5)');
+    await browser.evaluate(`setButton(5, ${A}, true)`);
+    await frames(10);
+    check('eight listed slots with no pad in the first four are no pad: the title stays',
+          await probe(0) === MenuIntro && await reads() === 10, `${await reads()} reads`);
+    await browser.evaluate('unplugPad(5)');
+    await frames(1);
+    const readsAfterUnplug = await reads();
+    await frames(20);
+    check('once the pad has gone, no frame reads the pads', await reads() === readsAfterUnplug,
+          `${readsAfterUnplug} -> ${await reads()} reads`);
 
     // Without a pad the options cycle is the keyboard's: mouse, then computer.
     await browser.evaluate('plugPad(0)');
-    await frames(2);
+    const readsBefore = await reads();
+    await frames(12);
+    check('a pad told of is read once a frame', await reads() - readsBefore === 12 && await probe(0) === MenuIntro,
+          `${await reads() - readsBefore} reads in 12 frames`);
     await press(A);
     check('A on the title starts play', await probe(0) === MenuPlay);
     await press(Start);
