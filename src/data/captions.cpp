@@ -32,6 +32,17 @@ consteval std::array<uint8_t, N + 1> menuLine(const char (&text)[N])
     return line;
 }
 
+// A menu line with room for `room` more glyphs than it starts with.
+template <size_t room, size_t N>
+consteval std::array<uint8_t, N + 1 + room> menuLineWithRoom(const char (&text)[N])
+{
+    std::array<uint8_t, N + 1 + room> line{};
+    const std::array<uint8_t, N + 1> start = menuLine(text);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = i < start.size() ? start[i] : glyphEnd;
+    return line;
+}
+
 constexpr auto title = glyphString("CUBE");
 constexpr auto subtitle = glyphString("RALLY!");
 constexpr auto status = glyphString("ENTER=MENU");
@@ -44,9 +55,10 @@ constexpr auto mainQuitImage = menuLine("BYE");
 
 // The digit comes first, so the word after it has to read right for 1, 2 and 3.
 constexpr auto optionsPlayersImage = menuLine("3 PLAYING");
-constexpr auto optionsPlayer1Image = menuLine("PLAYER 1 ^");
-constexpr auto optionsPlayer2Image = menuLine("PLAYER 2 @");
-constexpr auto optionsPlayer3Image = menuLine("PLAYER 3 #");
+// Room for a pad's number after its symbol.
+constexpr auto optionsPlayer1Image = menuLineWithRoom<1>("PLAYER 1 ^");
+constexpr auto optionsPlayer2Image = menuLineWithRoom<1>("PLAYER 2 @");
+constexpr auto optionsPlayer3Image = menuLineWithRoom<1>("PLAYER 3 #");
 constexpr auto optionsBackImage = menuLine("BACK");
 
 constinit auto mainStart = mainStartImage;
@@ -59,6 +71,8 @@ constinit auto optionsPlayer1 = optionsPlayer1Image;
 constinit auto optionsPlayer2 = optionsPlayer2Image;
 constinit auto optionsPlayer3 = optionsPlayer3Image;
 constinit auto optionsBack = optionsBackImage;
+
+constexpr auto padUnplugged = glyphString("%1 UNPLUGGED");
 
 constexpr auto bonusSmall = glyphString("SMALLER!");
 constexpr auto bonusFaster = glyphString("FASTER");
@@ -168,6 +182,8 @@ constinit uint8_t* const optionsMenuCaptions[6] = {optionsPlayers.data(), option
 
 constinit const uint8_t* const bonusCaptions[5] = {bonusSmall.data(), bonusFaster.data(), bonusLarge.data(),
                                                    bonusSlower.data(), bonusPoints.data()};
+
+constinit const uint8_t* const padUnpluggedCaption = padUnplugged.data();
 
 constinit const uint8_t* const goodbyeText = goodbye.data();
 

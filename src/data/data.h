@@ -1,7 +1,7 @@
 // What the program carries inside it: everything it shows or plays that is
 // data rather than code. Nothing here depends on any other part.
 //
-//  - data/font.h: the 52-glyph bitmap font and its glyph numbering.
+//  - data/font.h: the 53-glyph bitmap font and its glyph numbering.
 //  - data/captions.h: every text shown, as glyph strings; the menu lines are
 //    the only captions rewritten at run time.
 //  - data/effect_voices.h: the parameter records of the six sound effects.

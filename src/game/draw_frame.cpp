@@ -4,6 +4,7 @@
 // nothing of the state of play.
 #include "game/frame_record.h"
 #include "game/game.h"
+#include "game/pads.h"
 #include "game/random.h"
 
 namespace {
@@ -26,8 +27,13 @@ void drawTextLayer(const FrameDrawing& d)
     if (distance < 2.0f) {
         drawStatusLine();
         if (level == MenuPlay)
-            for (uint32_t i = 0; i < d.playerCount && i < uint32_t(maxPlayers); ++i)
-                drawScore(int(i), d.playerControl[i], d.playerScore[i], d.playerColour[i].red, d.playerColour[i].green);
+            for (uint32_t i = 0; i < d.playerCount && i < uint32_t(maxPlayers); ++i) {
+                const PlayerColour colour = d.playerColour[i];
+                drawScore(int(i), d.playerControl[i], d.playerScore[i], colour.red, colour.green);
+                const uint8_t pad = padOfController(d.playerControl[i]);
+                if (pad != noPad && d.padConnected[pad] == 0)
+                    drawPadUnplugged(int(i), pad, colour.red, colour.green);
+            }
     }
     if (level == MenuGoodbye)
         drawGoodbyeText(d.goodbyeScroll);

@@ -44,6 +44,7 @@ struct FrameDrawing {
     uint8_t playerControl[maxPlayers];
     int32_t playerScore[maxPlayers];
     PlayerColour playerColour[maxPlayers];
+    uint8_t padConnected[maxPads];
     float goodbyeScroll;
 
     // The menu lines, as the menu drew them

@@ -84,6 +84,11 @@ void clearFrameEvents();
 // Called by whatever plays an effect where a trace is wanted.
 void noteEffect(int effect);
 
+// The pads (bit s for pad slot s) whose player's paddle the last step
+// missed with: cleared as a step begins; whoever drives the frames hands them
+// to the platform to shake.
+extern uint8_t frameRumble;
+
 struct Song;
 // The song the menu restarts at a section (order 17 in the menus, 0 outside):
 // null when the music stream did not open or the module did not load. Set and

@@ -31,7 +31,11 @@ enum Controller : uint8_t {
     ControllerWasd = 1,
     ControllerMouse = 2,
     ControllerComputer = 3,
+    ControllerPad0 = 4, // the pad in slot s is controller ControllerPad0 + s
 };
+
+constexpr int controllerCount = ControllerPad0 + maxPads;
+constexpr uint8_t noPad = 0xFF;
 
 enum QuitFlag : int32_t {
     QuitByGame = 1,
@@ -108,10 +112,17 @@ struct GameState {
     // Input
     CursorPoint cursorPos{0, 0};
     KeyLevels keyLevels{};
-    ControlInput controlInput[3]{}; // arrows, W/A/S/D, mouse
+    ControlInput controlInput[controllerCount]{}; // by Controller; the computer's stays zero
+
+    // Pads, by slot: whether one is there, and when it came (1 the first to
+    // come, 2 the next ...; 0 while none is there), which decides who gets
+    // which when players choose a pad.
+    uint8_t padConnected[maxPads]{};
+    uint32_t padArrival[maxPads]{};
+    uint32_t padArrivals = 0; // pads that have come so far
 
     // Controllers, walls and paddles
-    PaddleControl paddleControl[4]{}; // indexed by Controller
+    PaddleControl paddleControl[controllerCount]{}; // indexed by Controller
     PaddleWall paddleWall[wallCount]{{+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}, {+1, 0}, {-1, 0}};
     PaddleAssignment paddleAssign[wallCount]{{ControllerComputer, 0}, {ControllerComputer, 0}, {ControllerComputer, 1},
                                              {ControllerComputer, 1}, {ControllerComputer, 2}, {ControllerComputer, 2}};

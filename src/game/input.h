@@ -25,6 +25,13 @@ enum VirtualKey : uint32_t {
     KeyD = 68,
     KeyS = 83,
     KeyW = 87,
+    // A pad's menu buttons, numbered as the classic system numbers a pad's
+    // keys. They act on the menus as Return, Escape, Up and Down do, but never
+    // steer: a pad steers through its own PadInput.
+    KeyPadAccept = 0xC3, // A or Start
+    KeyPadCancel = 0xC4, // B or Back
+    KeyPadUp = 0xCB,     // d-pad or stick pushed up
+    KeyPadDown = 0xCC,   // d-pad or stick pushed down
 };
 
 struct CursorPoint {
@@ -37,6 +44,28 @@ struct KeyEvent {
     uint8_t key;  // a VirtualKey
 };
 
+// Pads the game tells apart: slots the platform hands out to pads in the order
+// they arrive, the lowest free slot first, kept until the pad leaves.
+constexpr int maxPads = 4;
+
+enum PadDirection : uint8_t {
+    PadUp = 1,
+    PadDown = 2,
+    PadLeft = 4,
+    PadRight = 8,
+};
+
+// One pad slot as the frame sees it: whether a pad is there, its d-pad
+// (PadDirection bits) and its left stick as the device reports it, -32768 to
+// 32767, up and left negative. The dead zone is the game's, so replays and
+// every platform steer alike.
+struct PadInput {
+    uint8_t connected = 0;
+    uint8_t dpad = 0;
+    int16_t stickX = 0;
+    int16_t stickY = 0;
+};
+
 // Keys beyond this many in one frame wait for the next frame, in order.
 constexpr int maxKeysPerFrame = 16;
 
@@ -45,4 +74,5 @@ struct FrameInput {
     CursorPoint cursor; // the mouse as if put back to (320, 240) after the last frame
     uint8_t keyCount = 0; // 0 .. maxKeysPerFrame
     KeyEvent keys[maxKeysPerFrame]{};
+    PadInput pads[maxPads]{};
 };

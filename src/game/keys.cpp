@@ -1,6 +1,7 @@
 // The keys of one frame, applied at its start in the order they arrived: key
 // levels for steering, the menu cursor and selection, Escape's way back, and
-// the view modes. A menu key clicks while a menu is shown.
+// the view modes. A menu key clicks while a menu is shown. A pad's menu keys
+// act on the menus alone: the pad's own steering comes in its PadInput.
 #include "audio/effects.h"
 #include "game/frame_record.h"
 #include "game/game.h"
@@ -20,10 +21,12 @@ void keyDown(uint32_t key)
 {
     GameState& g = gameState;
     switch (key) {
+    case KeyPadAccept:
     case KeyReturn:
         menuClick();
         g.menuSelect = 1;
         break;
+    case KeyPadCancel:
     case KeyEscape: {
         // The steps run in this order: the goodbye test looks at the level
         // after the decrease, and a level above 0 never falls to -1.
@@ -42,6 +45,14 @@ void keyDown(uint32_t key)
     case KeyUp:
         menuClick();
         g.menuCursor -= 1;
+        break;
+    case KeyPadUp:
+        menuClick();
+        g.menuCursor -= 1;
+        break;
+    case KeyPadDown:
+        menuClick();
+        g.menuCursor += 1;
         break;
     case KeyDown:
         menuClick();

@@ -3,6 +3,7 @@
 
 #include "game/frame_record.h"
 #include "game/game.h"
+#include "game/pads.h"
 #include "music/music.h"
 
 Song* gameSong = nullptr;
@@ -80,6 +81,37 @@ void runMainMenuLine(uint32_t line)
     }
 }
 
+// Arrows, W/A/S/D, mouse, a pad (only while a free one is there), computer,
+// arrows ...
+uint8_t nextController(const GameState& g, int player)
+{
+    const uint8_t control = g.playerControl[player];
+    if (control == ControllerMouse) {
+        const uint8_t pad = nextFreePad(g, player);
+        return pad == noPad ? uint8_t(ControllerComputer) : uint8_t(ControllerPad0 + pad);
+    }
+    if (padOfController(control) != noPad)
+        return ControllerComputer;
+    return uint8_t((control + 1) & 3);
+}
+
+// A player's options line ends in the controller's symbol; a pad's symbol is
+// followed by the pad's number, which makes the line a glyph longer.
+void writeControllerSymbol(uint8_t* line, uint8_t control)
+{
+    const uint8_t pad = padOfController(control);
+    if (pad == noPad) {
+        line[0] = uint8_t(7 - optionsControllerAt);
+        line[optionsControllerAt] = uint8_t(glyphController0 + control);
+        line[optionsControllerAt + 1] = glyphEnd;
+    } else {
+        line[0] = uint8_t(7 - (optionsControllerAt + 1));
+        line[optionsControllerAt] = glyphPad;
+        line[optionsControllerAt + 1] = uint8_t(glyphDigit0 + 1 + pad);
+        line[optionsControllerAt + 2] = glyphEnd;
+    }
+}
+
 void runOptionsMenuLine(uint32_t line)
 {
     GameState& g = gameState;
@@ -88,8 +120,7 @@ void runOptionsMenuLine(uint32_t line)
         optionsMenuCaptions[0][optionsCountDigitAt] = uint8_t(glyphDigit0 + g.playerCount);
         assignWallOwners();
     } else if (line <= 3) {
-        uint8_t& control = g.playerControl[line - 1];
-        control = uint8_t((control + 1) & 3); // arrows, W/A/S/D, mouse, computer, arrows ...
+        g.playerControl[line - 1] = nextController(g, int(line - 1));
     } else {
         g.menuZoom = 2.0f;
         g.menuCursor = 2;
@@ -158,7 +189,7 @@ void runMenu(FrameDrawing& drawing)
         lines = optionsMenuCaptions;
         g.menuCursor = optionsMenuCursor(g.menuCursor, g.playerCount);
         for (int line = 1; line <= 3; ++line)
-            optionsMenuCaptions[line][optionsControllerAt] = uint8_t(glyphController0 + g.playerControl[line - 1]);
+            writeControllerSymbol(optionsMenuCaptions[line], g.playerControl[line - 1]);
         if (selected != 0)
             runOptionsMenuLine(g.menuCursor);
     }

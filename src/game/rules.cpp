@@ -8,6 +8,7 @@
 #include "game/camera.h"
 #include "game/frame_record.h"
 #include "game/game.h"
+#include "game/pads.h"
 
 namespace {
 
@@ -75,14 +76,23 @@ void bounce(int wall)
     }
 }
 
+// The pad that steers a missed paddle shakes, where it can.
+void rumbleAtMiss(int wall)
+{
+    const uint8_t pad = padOfController(gameState.paddleAssign[wall].controller);
+    if (pad != noPad)
+        frameRumble = uint8_t(frameRumble | (1u << pad));
+}
+
 } // namespace
 
 void updateControllers()
 {
     GameState& g = gameState;
     // Steering follows the camera as the previous frame left it.
-    for (int k = ControllerArrows; k <= ControllerMouse; ++k)
-        steerPaddle(g.paddleControl[k], g.controlInput[k], g.cameraOffset);
+    for (int k = ControllerArrows; k < controllerCount; ++k)
+        if (k != ControllerComputer)
+            steerPaddle(g.paddleControl[k], g.controlInput[k], g.cameraOffset);
 
     PaddleControl& computer = g.paddleControl[ControllerComputer];
     computer.xForZWalls = computerLag * g.ballPosition.x;
@@ -122,9 +132,11 @@ void paddleEvent(bool hit, int wall)
             g.playerScore[owner] -= 1;
             sparkBurst();
             cueEffect(EffectMiss);
+            rumbleAtMiss(wall);
         } else {
             g.gameOverTimer = gameOverStart;
             cueEffect(EffectGameOver);
+            rumbleAtMiss(wall);
             explosionStart();
             sparkBurst();
         }

@@ -72,6 +72,9 @@ uint64_t hashState(const GameState& s, bool withView)
         h.add(c.vertical);
         h.add(c.horizontal);
     }
+    h.add(s.padConnected);
+    h.add(s.padArrival);
+    h.add(s.padArrivals);
     for (const PaddleControl& c : s.paddleControl) {
         h.add(c.xForZWalls);
         h.add(c.zForXWalls);

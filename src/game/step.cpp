@@ -21,6 +21,7 @@
 #include "game/frame_record.h"
 #include "game/game.h"
 #include "game/menu.h"
+#include "game/pads.h"
 #include "game/rules.h"
 
 namespace {
@@ -96,6 +97,8 @@ void stepTextLayer(FrameDrawing& d)
         d.playerScore[i] = g.playerScore[i];
         d.playerColour[i] = g.playerColour[i];
     }
+    for (int s = 0; s < maxPads; ++s)
+        d.padConnected[s] = g.padConnected[s];
     if (g.menuLevel == MenuGoodbye)
         g.goodbyeScroll += float(g.frameMs) * goodbyeRisePerMs;
     else
@@ -109,10 +112,13 @@ bool beginStep(const FrameInput& input)
 {
     frameSounds.cueCount = 0;
     frameSounds.musicSection = -1;
+    frameRumble = 0;
     if (!applyKeys(input))
         return false;
     measureTime(input.now);
     readInput(input.cursor);
+    notePads(input.pads);
+    readPadRequests(input.pads);
     updateControllers();
     return true;
 }

@@ -44,6 +44,10 @@ SdlPlatform::SdlPlatform(SdlWindowMode windowMode) : mode(windowMode) {}
 SdlPlatform::~SdlPlatform()
 {
     setStopWake(nullptr);
+    if (padsStarted) {
+        closeSdlPads(pads);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (window)
         SDL_DestroyWindow(window);
     if (glLibrary)
@@ -93,9 +97,28 @@ WindowResult SdlPlatform::createWindow()
         lastError = SDL_GetError();
         return WindowFailed;
     }
-    if (mode == SdlWindowShown)
+    if (mode == SdlWindowShown) {
         giveWindowIcon(window);
+        listenToPads();
+    }
     return WindowCreated;
+}
+
+void SdlPlatform::listenToPads()
+{
+    // Without pads the game goes on as ever; SDL then reports none.
+    if (!padsStarted && videoStarted)
+        padsStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+void SdlPlatform::rumblePads(uint8_t slots)
+{
+    // The controllers open and close on the main thread; it shakes them too.
+    // Tools never listen to pads, and never read their event queue either.
+    if (!padsStarted)
+        return;
+    rumbleWanted.fetch_or(slots);
+    wakeMainLoop();
 }
 
 void SdlPlatform::messageBox(const char* text, const char* caption)
@@ -217,6 +240,10 @@ PlatformMessage SdlPlatform::waitMessage()
         return {MessageDestroy, 0};
     SDL_Event event;
     if (!SDL_WaitEvent(&event))
+        return {MessageOther, 0};
+    if (const uint32_t rumble = rumbleWanted.exchange(0))
+        rumbleSdlPads(pads, uint8_t(rumble));
+    if (handlePadEvent(pads, event))
         return {MessageOther, 0};
     switch (event.type) {
     case SDL_QUIT:

@@ -1,9 +1,10 @@
 // The platform services on SDL2: one window, its event queue, the millisecond
-// timer, relative mouse motion, message boxes, and the device factories.
+// timer, relative mouse motion, the pads, message boxes, and the device
+// factories.
 //
 // Threads: construct, create the window, wait for messages and destroy on the
-// main thread; milliseconds, readAndRecentreMouse, wakeMainLoop and
-// threadEnding are for the game thread.
+// main thread; milliseconds, readAndRecentreMouse, rumblePads, wakeMainLoop
+// and threadEnding are for the game thread.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdl_pads.h"
 #include "shell/shell.h"
 
 struct SDL_Window;
@@ -38,6 +40,12 @@ struct SdlPlatform : PlatformServices {
     void threadEnding() override;
     uint32_t milliseconds() override;
     CursorPoint readAndRecentreMouse() override;
+    void rumblePads(uint8_t slots) override;
+
+    // Main thread, after createWindow: from now on the pads SDL knows come
+    // and go through waitMessage. The shown game does this itself; tools
+    // leave the pads alone, so that a pad at hand changes no capture.
+    void listenToPads();
 
     // Hands mouse motion over to the frame loop; main thread (waitMessage).
     void addMouseMotion(int32_t dx, int32_t dy);
@@ -68,6 +76,9 @@ protected:
     bool fullScreen = true;          // the shown window's choice; tools' hidden windows ignore it
     bool deviceShapesWindow = false; // a device exists and has given the window its shape
     bool returnSwallowed = false;    // Alt+Enter's Return went down: its release is not the game's either
+    bool padsStarted = false;
+    SdlPads pads;
+    std::atomic<uint32_t> rumbleWanted{0}; // slots to shake, from the game thread to the main thread
     std::atomic<int32_t> mouseDx{0};
     std::atomic<int32_t> mouseDy{0};
 };

@@ -33,7 +33,7 @@
 #include "render/vector.h"
 
 // Renderer start-up, once, after the device exists: the ball's light, the glow
-// texture, then the 52 glyph textures.
+// texture, then the 53 glyph textures.
 void initScene();
 
 // --- The scene ---
@@ -91,8 +91,12 @@ void useGlyphAlpha();
 // The status line at the bottom of the screen.
 void drawStatusLine();
 // Player 0..2's score entry at the top: controller symbol and the last four
-// digits of score, in the player's red and green.
+// digits of score, in the player's red and green. Controllers 0..3 are
+// arrows, W/A/S/D, mouse and computer; 4 + s is the pad in slot s, shown
+// with its number.
 void drawScore(int player, uint8_t controller, int32_t score, float red, float green);
+// Under player 0..2's score: pad `pad` (0..3) is unplugged.
+void drawPadUnplugged(int player, int pad, float red, float green);
 // The closing text with its first line at height `scroll`; lines rise from the
 // bottom large and shrink as they go up, each centred.
 void drawGoodbyeText(float scroll);

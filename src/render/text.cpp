@@ -16,6 +16,7 @@ constexpr float goodbyeLineHeight = 0.3f;
 constexpr float goodbyeBottom = -1.6f; // lines below it are not drawn yet
 constexpr uint32_t colourSelected = 0x00FFFFFF;
 constexpr uint32_t colourOther = 0x00808080;
+constexpr uint8_t firstPadController = 4; // the game's ControllerPad0
 
 // Opaque red and green (0..1 each), blue 0.
 uint32_t scoreColour(float red, float green)
@@ -101,9 +102,20 @@ void drawStatusLine()
 
 void drawScore(int player, uint8_t controller, int32_t score, float red, float green)
 {
-    uint8_t caption[6];
+    uint8_t caption[7];
     fillScoreCaption(caption, controller, score);
     drawText(-1.8f + 1.3f * float(player), 1.22f, 0.2f, 0.8f, caption, scoreColour(red, green));
+}
+
+void drawPadUnplugged(int player, int pad, float red, float green)
+{
+    uint8_t caption[16];
+    int i = 0;
+    for (; padUnpluggedCaption[i] != glyphEnd && i < 15; ++i)
+        caption[i] = padUnpluggedCaption[i];
+    caption[i] = glyphEnd;
+    caption[padCaptionDigitAt] = uint8_t(glyphDigit0 + 1 + pad);
+    drawText(-1.8f + 1.3f * float(player), 1.02f, 0.1f, 0.4f, caption, scoreColour(red, green));
 }
 
 void drawGoodbyeText(float scroll)
@@ -136,15 +148,21 @@ float menuLineX(int8_t lead, float zoom)
     return (float(lead) + 0.5f) * (zoom + 0.1f) * 0.5f - (4.5f * zoom + 0.5f);
 }
 
-void fillScoreCaption(uint8_t caption[6], uint8_t controller, int32_t score)
+void fillScoreCaption(uint8_t caption[7], uint8_t controller, int32_t score)
 {
-    caption[0] = uint8_t(glyphController0 + (controller & 3));
+    int at = 0;
+    if (controller >= firstPadController) {
+        caption[at++] = glyphPad;
+        caption[at++] = uint8_t(glyphDigit0 + 1 + (controller - firstPadController) % 9);
+    } else {
+        caption[at++] = uint8_t(glyphController0 + controller);
+    }
     int64_t rest = score < 0 ? -int64_t(score) : int64_t(score);
-    for (int i = 4; i >= 1; --i) {
+    for (int i = at + 3; i >= at; --i) {
         caption[i] = uint8_t(glyphDigit0 + rest % 10);
         rest /= 10;
     }
-    caption[5] = glyphEnd;
+    caption[at + 4] = glyphEnd;
 }
 
 uint32_t titleColour(float cameraDistance)

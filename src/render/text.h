@@ -13,8 +13,9 @@ void drawText(float x, float y, float advance, float scale, const uint8_t* strin
 
 // x of the first glyph of a menu line with leading byte lead at zoom.
 float menuLineX(int8_t lead, float zoom);
-// caption: controller symbol, the last four decimal digits of score (of its
+// caption: controller symbol (for controller 4 + s, the pad symbol and the
+// pad's number s + 1), the last four decimal digits of score (of its
 // magnitude), glyphEnd.
-void fillScoreCaption(uint8_t caption[6], uint8_t controller, int32_t score);
+void fillScoreCaption(uint8_t caption[7], uint8_t controller, int32_t score);
 // The intro title's grey, fading as the camera comes in, opaque.
 uint32_t titleColour(float cameraDistance);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "data/font.h"
 #include "render/graphics_device.h"
 
 constexpr int glowSize = 256; // texels on a side
@@ -15,7 +16,7 @@ constexpr int glowSize = 256; // texels on a side
 // 256 x 256 R5G6B5; null until makeGlowTexture has run.
 extern Texture* glowTexture;
 // Glyph g as 16 x 32 A1R5G5B5, ink 0xFFFF, background 0x0000.
-extern Texture* glyphTextures[52];
+extern Texture* glyphTextures[glyphCount];
 
 void makeGlowTexture();
 void makeFontTextures();

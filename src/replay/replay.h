@@ -27,16 +27,19 @@ constexpr uint32_t maxReplayFrames = 1u << 21;
 // A file longer than this is refused before it is read; typical play writes
 // about 6 KB a minute, so maxReplayFrames frames of play stay far below it.
 constexpr size_t maxReplayBytes = size_t{64} << 20;
-// The format version this build writes and reads.
-constexpr uint16_t replayFormatVersion = 1;
+// The format version this build writes; it reads this one and every one
+// from oldestReadableVersion on (version 1 has no pads).
+constexpr uint16_t replayFormatVersion = 2;
+constexpr uint16_t oldestReadableVersion = 1;
 
 // --- writing ---
 
 struct ReplayWriter {
-    std::FILE* file;            // null: everything stays in `bytes`
-    std::vector<uint8_t> bytes; // with a file: encoded records not yet written
-    uint32_t previousNow;       // `now` of the last frame written, 0 before the first
-    uint32_t frameCount;        // frames written so far
+    std::FILE* file;                // null: everything stays in `bytes`
+    std::vector<uint8_t> bytes;     // with a file: encoded records not yet written
+    uint32_t previousNow;           // `now` of the last frame written, 0 before the first
+    PadInput previousPads[maxPads]; // the pads of the last frame written, none before the first
+    uint32_t frameCount;            // frames written so far
     uint32_t framesSinceFlush;
     bool failed; // a write failed, or a frame could not be encoded
 };

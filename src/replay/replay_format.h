@@ -18,12 +18,20 @@ constexpr int32_t cursorHomeY = 240;
 // Record tags. 0x00..0x7F: a quiet frame whose `now` delta is the tag itself
 // (no mouse motion, no keys); one byte for every frame of a still hand.
 constexpr uint8_t maxQuietDelta = 0x7F;
-// 0x80..0x83: a frame, varint delta, then the parts its low two bits announce.
+// 0x80..0x87: a frame, varint delta, then the parts its low three bits
+// announce (0x80..0x83 in version 1, which has no pads).
 constexpr uint8_t tagFrame = 0x80;
 constexpr uint8_t frameHasMouse = 0x01; // zigzag varint dx, zigzag varint dy
 constexpr uint8_t frameHasKeys = 0x02;  // count byte 1..maxKeysPerFrame, then the keys
-constexpr uint8_t tagHash = 0xC0;       // varint frame index, u64 LE hash
-constexpr uint8_t tagEnd = 0xC1;        // varint frame count
+constexpr uint8_t frameHasPads = 0x04;  // the pad slots that changed, then each one's new state
+constexpr uint8_t lastFrameTag[3] = {0, tagFrame | frameHasMouse | frameHasKeys,
+                                     tagFrame | frameHasMouse | frameHasKeys | frameHasPads}; // by version
+
+// A pad's state byte: bit 0 a pad is there, bits 4-7 its d-pad (PadDirection).
+constexpr uint8_t padThere = 0x01;
+constexpr int padDpadShift = 4;
+constexpr uint8_t tagHash = 0xC0; // varint frame index, u64 LE hash
+constexpr uint8_t tagEnd = 0xC1;  // varint frame count
 
 // A key byte: bit 7 pressed, bits 0-6 the key code; codes 0x7F and above
 // write 0x7F there and the code in the next byte.

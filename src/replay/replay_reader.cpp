@@ -92,7 +92,44 @@ bool check(Replay& replay, ReadResult result)
     return result == ReadOk;
 }
 
-bool readFrame(ByteReader& in, Replay& replay, uint8_t tag, uint32_t& now)
+// The slots that changed and each one's new state, over the last frame's pads.
+bool readPads(ByteReader& in, Replay& replay, PadInput (&pads)[maxPads])
+{
+    uint8_t changed;
+    if (!check(replay, readByte(in, changed)))
+        return false;
+    if (changed == 0 || changed >= (1u << maxPads)) {
+        stopDamaged(replay, format("a pads part for slots 0x%02x", changed).c_str());
+        return false;
+    }
+    for (int s = 0; s < maxPads; ++s) {
+        if ((changed & (1u << s)) == 0)
+            continue;
+        uint8_t state;
+        uint32_t x, y;
+        if (!check(replay, readByte(in, state)))
+            return false;
+        if ((state & ~(padThere | (0x0F << padDpadShift))) != 0) {
+            stopDamaged(replay, format("a pad state 0x%02x", state).c_str());
+            return false;
+        }
+        if (!check(replay, readVarint(in, x)) || !check(replay, readVarint(in, y)))
+            return false;
+        const int32_t stickX = unzigzag(x);
+        const int32_t stickY = unzigzag(y);
+        if (stickX < -32768 || stickX > 32767 || stickY < -32768 || stickY > 32767) {
+            stopDamaged(replay, "a stick beyond its travel");
+            return false;
+        }
+        pads[s].connected = (state & padThere) != 0 ? 1 : 0;
+        pads[s].dpad = static_cast<uint8_t>(state >> padDpadShift);
+        pads[s].stickX = static_cast<int16_t>(stickX);
+        pads[s].stickY = static_cast<int16_t>(stickY);
+    }
+    return true;
+}
+
+bool readFrame(ByteReader& in, Replay& replay, uint8_t tag, uint32_t& now, PadInput (&pads)[maxPads])
 {
     FrameInput frame{};
     uint32_t delta = tag;
@@ -122,6 +159,8 @@ bool readFrame(ByteReader& in, Replay& replay, uint8_t tag, uint32_t& now)
                     return false;
             }
         }
+        if ((tag & frameHasPads) != 0 && !readPads(in, replay, pads))
+            return false;
     }
     if (replay.frames.size() >= maxReplayFrames) {
         stop(replay, ReplayTooLarge, format("replay longer than %u frames", maxReplayFrames));
@@ -129,6 +168,8 @@ bool readFrame(ByteReader& in, Replay& replay, uint8_t tag, uint32_t& now)
     }
     now += delta;
     frame.now = now;
+    for (int s = 0; s < maxPads; ++s)
+        frame.pads[s] = pads[s];
     frame.cursor.x = static_cast<int32_t>(static_cast<uint32_t>(cursorHomeX) + static_cast<uint32_t>(unzigzag(dx)));
     frame.cursor.y = static_cast<int32_t>(static_cast<uint32_t>(cursorHomeY) + static_cast<uint32_t>(unzigzag(dy)));
     replay.frames.push_back(frame);
@@ -190,10 +231,10 @@ Replay readReplay(const uint8_t* bytes, size_t size, uint64_t expectedRulesId)
         return replay;
     }
     replay.version = static_cast<uint16_t>(littleEndian(bytes + sizeof magic, 2));
-    if (replay.version != replayFormatVersion) {
+    if (replay.version < oldestReadableVersion || replay.version > replayFormatVersion) {
         stop(replay, ReplayOtherVersion,
-             format("replay of format version %u, this build reads version %u", unsigned{replay.version},
-                    unsigned{replayFormatVersion}));
+             format("replay of format version %u, this build reads versions %u to %u", unsigned{replay.version},
+                    unsigned{oldestReadableVersion}, unsigned{replayFormatVersion}));
         return replay;
     }
     if (size < headerSize) {
@@ -209,6 +250,8 @@ Replay readReplay(const uint8_t* bytes, size_t size, uint64_t expectedRulesId)
     }
     ByteReader in{bytes, size, headerSize};
     uint32_t now = 0;
+    PadInput pads[maxPads]{};
+    const uint8_t lastTag = lastFrameTag[replay.version];
     for (;;) {
         uint8_t tag;
         if (readByte(in, tag) != ReadOk) {
@@ -216,8 +259,8 @@ Replay readReplay(const uint8_t* bytes, size_t size, uint64_t expectedRulesId)
             return replay;
         }
         bool going;
-        if (tag <= (tagFrame | frameHasMouse | frameHasKeys))
-            going = readFrame(in, replay, tag, now);
+        if (tag <= lastTag)
+            going = readFrame(in, replay, tag, now, pads);
         else if (tag == tagHash)
             going = readHash(in, replay);
         else if (tag == tagEnd) {

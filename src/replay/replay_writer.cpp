@@ -25,6 +25,35 @@ void putU64(std::vector<uint8_t>& out, uint64_t value)
         out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+bool samePad(const PadInput& a, const PadInput& b)
+{
+    return (a.connected != 0) == (b.connected != 0) && a.dpad == b.dpad && a.stickX == b.stickX && a.stickY == b.stickY;
+}
+
+// Pads are written only when they change: a frame without its pads part keeps
+// the last frame's.
+uint8_t changedPads(const ReplayWriter& writer, const FrameInput& input)
+{
+    uint8_t changed = 0;
+    for (int s = 0; s < maxPads; ++s)
+        if (!samePad(writer.previousPads[s], input.pads[s]))
+            changed = uint8_t(changed | (1u << s));
+    return changed;
+}
+
+void putPads(std::vector<uint8_t>& out, uint8_t changed, const FrameInput& input)
+{
+    out.push_back(changed);
+    for (int s = 0; s < maxPads; ++s) {
+        if ((changed & (1u << s)) == 0)
+            continue;
+        const PadInput& pad = input.pads[s];
+        out.push_back(static_cast<uint8_t>((pad.connected != 0 ? padThere : 0) | ((pad.dpad & 0x0F) << padDpadShift)));
+        putVarint(out, zigzag(pad.stickX));
+        putVarint(out, zigzag(pad.stickY));
+    }
+}
+
 void flush(ReplayWriter& writer)
 {
     writer.framesSinceFlush = 0;
@@ -43,6 +72,8 @@ void start(ReplayWriter& writer, std::FILE* file, uint64_t rulesId)
     writer.file = file;
     writer.bytes.clear();
     writer.previousNow = 0;
+    for (PadInput& pad : writer.previousPads)
+        pad = PadInput{};
     writer.frameCount = 0;
     writer.framesSinceFlush = 0;
     writer.failed = false;
@@ -86,11 +117,12 @@ void writeReplayFrame(ReplayWriter& writer, const FrameInput& input)
     int32_t dx = static_cast<int32_t>(static_cast<uint32_t>(input.cursor.x) - cursorHomeX);
     int32_t dy = static_cast<int32_t>(static_cast<uint32_t>(input.cursor.y) - cursorHomeY);
     bool mouse = dx != 0 || dy != 0;
-    if (!mouse && input.keyCount == 0 && delta <= maxQuietDelta) {
+    const uint8_t pads = changedPads(writer, input);
+    if (!mouse && input.keyCount == 0 && pads == 0 && delta <= maxQuietDelta) {
         out.push_back(static_cast<uint8_t>(delta));
     } else {
-        out.push_back(
-            static_cast<uint8_t>(tagFrame | (mouse ? frameHasMouse : 0) | (input.keyCount > 0 ? frameHasKeys : 0)));
+        out.push_back(static_cast<uint8_t>(tagFrame | (mouse ? frameHasMouse : 0) |
+                                           (input.keyCount > 0 ? frameHasKeys : 0) | (pads != 0 ? frameHasPads : 0)));
         putVarint(out, delta);
         if (mouse) {
             putVarint(out, zigzag(dx));
@@ -109,8 +141,12 @@ void writeReplayFrame(ReplayWriter& writer, const FrameInput& input)
                 }
             }
         }
+        if (pads != 0)
+            putPads(out, pads, input);
     }
     writer.previousNow = input.now;
+    for (int s = 0; s < maxPads; ++s)
+        writer.previousPads[s] = input.pads[s];
     ++writer.frameCount;
     if (writer.file != nullptr && (++writer.framesSinceFlush >= framesPerFlush || out.size() >= bytesPerFlush))
         flush(writer);

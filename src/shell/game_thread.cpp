@@ -28,10 +28,16 @@ bool playbackInput(FrameInput& input)
 
 FrameInput readFrameInput()
 {
+    if (frameRumble != 0) {
+        platformServices->rumblePads(frameRumble);
+        frameRumble = 0;
+    }
+    platformServices->samplePads();
     FrameInput input;
     input.now = platformServices->milliseconds();
     input.cursor = platformServices->readAndRecentreMouse();
     takeQueuedKeys(input);
+    takePads(input);
     return input;
 }
 

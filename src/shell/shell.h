@@ -78,6 +78,13 @@ struct PlatformServices {
     // Game thread. The cursor as if it had been put at (320, 240) after the
     // previous call: (320 + dx, 240 + dy) for the motion since then.
     virtual CursorPoint readAndRecentreMouse() = 0;
+    // Game thread, before each frame's input is read: a platform that polls
+    // its pads reads them here and hands them to notePadReading; one that
+    // hears of them by events does so as they come.
+    virtual void samplePads() {}
+    // Game thread: shakes the pads of the slots whose bits are set, briefly,
+    // where they can.
+    virtual void rumblePads(uint8_t /*slots*/) {}
     // Game thread, as its last act: whatever the platform keeps for the
     // calling thread is released, since the thread was not made by it.
     virtual void threadEnding() {}
@@ -95,6 +102,37 @@ void takeQueuedKeys(FrameInput& input);
 // Forgets the keys that wait (a driver that replays its keys from elsewhere).
 void dropQueuedKeys();
 
+// A pad's buttons as a platform reads them (PadReading::buttons).
+enum PadButton : uint8_t {
+    ButtonUp = 1, // the d-pad's four ...
+    ButtonDown = 2,
+    ButtonLeft = 4,
+    ButtonRight = 8,
+    ButtonA = 16, // ... and the menu buttons
+    ButtonB = 32,
+    ButtonStart = 64,
+    ButtonBack = 128,
+};
+
+// A pad slot as the platform reads it: whether a pad is there, its left
+// stick (-32768..32767, up and left negative) and its PadButton bits.
+struct PadReading {
+    bool connected = false;
+    int16_t stickX = 0;
+    int16_t stickY = 0;
+    uint8_t buttons = 0;
+};
+
+// The latest reading of pad slot 0 .. maxPads - 1. A press of A or Start
+// queues KeyPadAccept, of B or Back KeyPadCancel, and the d-pad or the stick
+// pushed up or down past half way KeyPadUp or KeyPadDown, for the next
+// frame like a key (windowProc). Wherever windowProc may be called.
+void notePadReading(int slot, const PadReading& reading);
+// The pads as last read, into input. Any thread.
+void takePads(FrameInput& input);
+// Forgets every pad (tests, and a fresh start).
+void forgetPads();
+
 // The first steps of a run, up to (not including) the game thread: window,
 // sound device and effects, graphics device, scene and star field, cursor,
 // music (gameSong), ball.
@@ -109,8 +147,9 @@ void shutDown();
 // Ends the graphics device (if any) and sets graphicsDevice to null.
 void releaseGraphics();
 
-// What the next frame needs from the platform: the timer, then the mouse,
-// then the keys that wait.
+// What the next frame needs from the platform: the last frame's rumble
+// handed over, the pads sampled, then the timer, the mouse, the keys that
+// wait and the pads.
 // The game thread, or whatever drives frames instead, runs
 // runFrame(readFrameInput()) once per frame.
 FrameInput readFrameInput();

@@ -108,7 +108,9 @@ EMSCRIPTEN_KEEPALIVE int webEffectLength(int effect)
 // controller positions, each summed over its five coordinates, 3 the ball's
 // x, 4 the score of player 1, 5 the number of players, 6 whether a graphics
 // device exists, 8 the view mode, 9 the menu cursor, 10 the game-over timer,
-// 11 the bytes of memory in use (static data, stack and heap up to its top).
+// 11 the bytes of memory in use (static data, stack and heap up to its top),
+// 12 the controller position of pad slot 0 summed as 2 and 7 are, 13 player
+// 1's controller.
 EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
@@ -128,6 +130,11 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
     case 9: return g.menuCursor;
     case 10: return g.gameOverTimer;
     case 11: return double(reinterpret_cast<uintptr_t>(sbrk(0)));
+    case 12: {
+        const PaddleControl& c = g.paddleControl[ControllerPad0];
+        return c.xForZWalls + c.zForXWalls + c.yForXZWalls + c.xForYWalls + c.zForYWalls;
+    }
+    case 13: return g.playerControl[0];
     default: return 0;
     }
 }

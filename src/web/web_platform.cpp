@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include "render/graphics_device.h"
+#include "web/web_pads.h"
 #include "web/web_sound.h"
 #include "web/webgl_device.h"
 
@@ -150,4 +151,14 @@ void WebPlatform::addMouseMotion(int32_t dx, int32_t dy)
 {
     mouseDx += dx;
     mouseDy += dy;
+}
+
+void WebPlatform::samplePads()
+{
+    sampleWebPads();
+}
+
+void WebPlatform::rumblePads(uint8_t slots)
+{
+    rumbleWebPads(slots);
 }

@@ -1,5 +1,6 @@
 // The platform services in a web page: the canvas is the window, the page's
-// key, mouse and focus events become window messages, performance.now() is
+// key, mouse and focus events become window messages, the pads are sampled
+// before each frame (web/web_pads), performance.now() is
 // the timer, pointer lock gives relative mouse motion, and the devices are
 // WebGL2 (web/webgl_device) and Web Audio (web/web_sound).
 //
@@ -25,6 +26,8 @@ struct WebPlatform final : PlatformServices {
     void wakeMainLoop() override;
     uint32_t milliseconds() override;
     CursorPoint readAndRecentreMouse() override;
+    void samplePads() override;
+    void rumblePads(uint8_t slots) override;
 
     void addMouseMotion(int32_t dx, int32_t dy);
     // From now on milliseconds() returns ms: a clock that moves only when told,

@@ -96,13 +96,13 @@ TEST_F(Scene, InitSceneSetsUpTheLightAndTheTextures)
     EXPECT_EQ(ballLight.attenuation1, 0.0f);
     EXPECT_EQ(ballLight.attenuation2, 0.5f);
 
-    // The glow texture first, then the 52 glyphs.
+    // The glow texture first, then the glyphs.
     const std::vector<RecordedCall> created = device.callsOf(RecordedCall::CreateTexture);
-    ASSERT_EQ(created.size(), 53u);
+    ASSERT_EQ(created.size(), 1u + glyphCount);
     EXPECT_EQ(created[0].b, 256u);
     EXPECT_EQ(created[1].b, 16u);
     EXPECT_EQ(glowTexture, reinterpret_cast<Texture*>(device.textures[0]));
-    EXPECT_EQ(glyphTextures[51], reinterpret_cast<Texture*>(device.textures[52]));
+    EXPECT_EQ(glyphTextures[glyphCount - 1], reinterpret_cast<Texture*>(device.textures[glyphCount]));
 }
 
 TEST_F(Scene, ApplySceneMaterialHandsTheRecordToTheDevice)

@@ -146,13 +146,13 @@ TEST_F(MakeFontTextures, OneTexturePerGlyphInOrder)
 {
     makeFontTextures();
     const std::vector<RecordedCall> created = device.callsOf(RecordedCall::CreateTexture);
-    ASSERT_EQ(created.size(), 52u);
+    ASSERT_EQ(created.size(), size_t(glyphCount));
     for (const RecordedCall& c : created) {
         EXPECT_EQ(c.a, uint32_t(TextureA1R5G5B5));
         EXPECT_EQ(c.b, 16u);
         EXPECT_EQ(c.c, 32u);
     }
-    for (int g = 0; g < 52; ++g) {
+    for (int g = 0; g < glyphCount; ++g) {
         ASSERT_NE(glyphTextures[g], nullptr);
         const RecordingTexture* t = RecordingDevice::texels(glyphTextures[g]);
         for (int row = 0; row < 32; ++row)

@@ -38,6 +38,12 @@ void expectSameFrames(const std::vector<FrameInput>& got, const std::vector<Fram
             EXPECT_EQ(got[f].keys[k].down, want[f].keys[k].down) << "key " << k;
             EXPECT_EQ(got[f].keys[k].key, want[f].keys[k].key) << "key " << k;
         }
+        for (int s = 0; s < maxPads; ++s) {
+            EXPECT_EQ(got[f].pads[s].connected, want[f].pads[s].connected) << "pad " << s;
+            EXPECT_EQ(got[f].pads[s].dpad, want[f].pads[s].dpad) << "pad " << s;
+            EXPECT_EQ(got[f].pads[s].stickX, want[f].pads[s].stickX) << "pad " << s;
+            EXPECT_EQ(got[f].pads[s].stickY, want[f].pads[s].stickY) << "pad " << s;
+        }
     }
 }
 
@@ -145,8 +151,9 @@ TEST(Replay, RecordsAreEncodedAsDocumented)
         {"code 127 escapes", 0, frame(17, 320, 240, {{0, 127}}), {0x82, 0x11, 0x01, 0x7F, 127}},
         {"any down is pressed", 0, frame(17, 320, 240, {{5, 1}}), {0x82, 0x11, 0x01, 0x81}},
         {"mouse and keys", 0, frame(16, 320, 241, {{1, KeyReturn}}), {0x83, 0x10, 0x00, 0x02, 0x01, 0x80 | 13}},
+        {"a pad's accept key", 0, frame(17, 320, 240, {{1, KeyPadAccept}}), {0x82, 0x11, 0x01, 0xFF, 0xC3}},
     };
-    const std::vector<uint8_t> header = {'B', 'N',  'Z',  'R',  'P',  'L',  'Y',  0,    1,
+    const std::vector<uint8_t> header = {'B', 'N',  'Z',  'R',  'P',  'L',  'Y',  0,    2,
                                          0,   0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,10 +227,12 @@ TEST(Replay, HeadersOfOtherFilesAreRefused)
         {"a good file", 0, 'B', rules, ReplayOk, ""},
         {"another magic", 0, 'b', rules, ReplayNotAReplay, "not a replay file"},
         {"the magic's last byte", 7, '\n', rules, ReplayNotAReplay, "not a replay file"},
-        {"a later version", 8, 2, rules, ReplayOtherVersion, "replay of format version 2, this build reads version 1"},
-        {"version 0", 8, 0, rules, ReplayOtherVersion, "replay of format version 0, this build reads version 1"},
+        {"a later version", 8, 3, rules, ReplayOtherVersion,
+         "replay of format version 3, this build reads versions 1 to 2"},
+        {"version 0", 8, 0, rules, ReplayOtherVersion, "replay of format version 0, this build reads versions 1 to 2"},
         {"a version's high byte", 9, 1, rules, ReplayOtherVersion,
-         "replay of format version 257, this build reads version 1"},
+         "replay of format version 258, this build reads versions 1 to 2"},
+        {"version 1", 8, 1, rules, ReplayOk, ""},
         {"other rules", 0, 'B', 0xFEDCBA9876543210ull, ReplayOtherRules,
          "replay from other rules (build 0123456789abcdef, this is fedcba9876543210)"},
         {"one bit of the rules id", 17, 0x00, rules, ReplayOtherRules,
@@ -253,9 +262,9 @@ TEST(Replay, DamagedRecordsStopTheReading)
     const Case cases[] = {
         {"an unknown tag", {0xC2}, ReplayDamaged, "damaged replay: an unknown record 0xc2 after frame 1"},
         {"a frame tag with unknown bits",
-         {0x84, 0x10},
+         {0x88, 0x10},
          ReplayDamaged,
-         "damaged replay: an unknown record 0x84 after frame 1"},
+         "damaged replay: an unknown record 0x88 after frame 1"},
         {"the last tag", {0xFF}, ReplayDamaged, "damaged replay: an unknown record 0xff after frame 1"},
         {"seventeen keys",
          {0x82, 0x10, 17},
@@ -420,8 +429,85 @@ TEST(ReplayFile, FailuresAreReported)
     std::filesystem::remove(large);
 }
 
-// Files written by format version 1 (also the fuzzer's seeds) read the same
-// for as long as this build reads version 1.
+// Pads travel only when they change: a frame without them keeps the last
+// frame's, so a held stick costs nothing from the second frame on.
+TEST(Replay, PadsComeBackAsTheyWere)
+{
+    std::vector<FrameInput> frames;
+    for (uint32_t f = 1; f <= 12; ++f)
+        frames.push_back(frame(16 * f));
+    frames[2].pads[1] = {1, 0, 0, 0}; // plugged in
+    for (size_t f = 3; f < frames.size(); ++f)
+        frames[f].pads[1] = {1, 0, -32768, 32767};
+    frames[6].pads[3] = {1, PadUp | PadLeft, 100, -100};
+    for (size_t f = 7; f < 10; ++f)
+        frames[f].pads[3] = frames[6].pads[3];
+    frames[9].pads[1] = {}; // unplugged
+    frames[10].pads[1] = {};
+    frames[11].pads[1] = {};
+    frames[11].pads[3] = {};
+    const std::vector<uint8_t> bytes = record(frames);
+    Replay replay = read(bytes);
+    ASSERT_EQ(replay.status, ReplayOk) << replay.message;
+    expectSameFrames(replay.frames, frames);
+
+    // A still frame keeps the pads of the frame before: one byte.
+    std::vector<FrameInput> held(frames.begin(), frames.begin() + 5);
+    const size_t four = record(std::vector<FrameInput>(held.begin(), held.begin() + 4)).size();
+    EXPECT_EQ(record(held).size(), four + 1);
+    // Plugging in: tag 0x84, delta 16, slots 0x02, state 01, stick 0 0.
+    const std::vector<uint8_t> plugged = record({frame(16), frame(32)});
+    std::vector<FrameInput> two = {frame(16), frame(32)};
+    two[1].pads[1] = {1, 0, 0, 0};
+    const std::vector<uint8_t> withPad = record(two);
+    const std::vector<uint8_t> part(withPad.begin() + 19, withPad.begin() + 25);
+    EXPECT_EQ(part, (std::vector<uint8_t>{0x84, 0x10, 0x02, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(withPad.size(), plugged.size() + 5);
+}
+
+TEST(Replay, DamagedPadsAreRefused)
+{
+    std::vector<FrameInput> two = {frame(16), frame(32)};
+    two[1].pads[0] = {1, PadDown, 5, 5};
+    const std::vector<uint8_t> good = record(two);
+    // header 18, frame 0 at 18 (one byte), frame 1: 84 10 01 state x y.
+    ASSERT_EQ(good[19], 0x84);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no slot", 21, 0x00, "damaged replay: a pads part for slots 0x00 after frame 1"},
+        {"a fifth slot", 21, 0x10, "damaged replay: a pads part for slots 0x10 after frame 1"},
+        {"a state bit unknown", 22, 0x23, "damaged replay: a pad state 0x23 after frame 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        bytes[c.at] = c.value;
+        Replay replay = read(bytes);
+        EXPECT_EQ(replay.status, ReplayDamaged);
+        EXPECT_EQ(replay.message, c.message);
+        EXPECT_EQ(replay.frames.size(), 1u);
+    }
+    // A stick beyond its travel: x = 32768, zigzag 65536 = 80 80 04.
+    std::vector<uint8_t> far(good.begin(), good.begin() + 23);
+    far.insert(far.end(), {0x80, 0x80, 0x04, 0x0A, 0xC1, 0x02});
+    Replay replay = read(far);
+    EXPECT_EQ(replay.status, ReplayDamaged);
+    EXPECT_EQ(replay.message, "damaged replay: a stick beyond its travel after frame 1");
+    // Version 1 has no pads: the same bytes are an unknown record there.
+    std::vector<uint8_t> old = good;
+    old[8] = 1;
+    replay = read(old);
+    EXPECT_EQ(replay.status, ReplayDamaged);
+    EXPECT_EQ(replay.message, "damaged replay: an unknown record 0x84 after frame 1");
+}
+
+// Files written by format version 1, and one of version 2 with pads (also
+// the fuzzer's seeds), read the same for as long as this build reads them.
 TEST(ReplayFile, FilesOfThisVersionStillRead)
 {
     const std::string folder = BOUNZER_TEST_DATA "/replay/";
@@ -449,6 +535,26 @@ TEST(ReplayFile, FilesOfThisVersionStillRead)
     EXPECT_EQ(unfinished.frames[5].cursor.x, -100000);
     EXPECT_EQ(unfinished.frames[5].cursor.y, 100000);
     EXPECT_EQ(unfinished.frames[5].keys[0].key, KeyReturn);
+
+    Replay pads = loadReplayFile((folder + "pads.bnzr").c_str(), rules);
+    ASSERT_EQ(pads.status, ReplayOk) << pads.message;
+    EXPECT_EQ(pads.version, 2);
+    ASSERT_EQ(pads.frames.size(), 9u);
+    EXPECT_EQ(pads.frames[2].pads[1].connected, 0);
+    EXPECT_EQ(pads.frames[3].pads[1].connected, 1);
+    ASSERT_EQ(pads.frames[3].keyCount, 1);
+    EXPECT_EQ(pads.frames[3].keys[0].key, KeyPadAccept);
+    for (int f = 4; f < 8; ++f) {
+        EXPECT_EQ(pads.frames[f].pads[1].stickX, -32768) << f;
+        EXPECT_EQ(pads.frames[f].pads[1].dpad, PadRight) << f;
+    }
+    EXPECT_EQ(pads.frames[7].now, 16u * 3 + 17 + 16 + 17 * 3);
+    EXPECT_EQ(pads.frames[8].pads[1].connected, 0);
+    EXPECT_EQ(pads.frames[8].pads[3].connected, 1);
+    EXPECT_EQ(pads.frames[8].pads[3].stickX, 32767);
+    EXPECT_EQ(pads.frames[8].pads[3].stickY, 100);
+    ASSERT_EQ(pads.hashes.size(), 1u);
+    EXPECT_EQ(pads.hashes[0].hash, 0x1122334455667788ull);
 }
 
 // A minute of typical play: 60 frames a second stepping 17, 17, 16 ms, the

@@ -45,7 +45,9 @@
 //
 // Input lines: "FRAME down|up KEY" (KEY one of Return Escape Left Up Right Down
 // 1 2 3 4 a d s w), "FRAME mouse DX DY" or "FRAME focus 0|1" (the application
-// loses or regains activation); blank lines and lines starting with '#' are
+// loses or regains activation); for pad slot S (0-3), "FRAME pad S plug|unplug",
+// "FRAME pad S stick X Y" (-32768..32767) or "FRAME pad S press|release BUTTON"
+// (up down left right a b start back), read by the platform; blank lines and lines starting with '#' are
 // skipped. Events are handed to the window procedure before that frame, in
 // file order. While the application is inactive no frame runs, as in the game,
 // and the trace has no line for those frames.
@@ -74,9 +76,49 @@ namespace {
 
 struct InputEvent {
     long frame;
-    PlatformMessage message; // MessageOther for mouse motion
+    PlatformMessage message; // MessageOther for mouse motion and pads
     int32_t dx, dy;
+    int padSlot = -1;  // a pad's reading instead, as it stands after this line
+    PadReading pad{};
 };
+
+uint8_t padButtonNamed(const std::string& name)
+{
+    static const char* const names[] = {"up", "down", "left", "right", "a", "b", "start", "back"};
+    for (int i = 0; i < 8; ++i)
+        if (name == names[i])
+            return uint8_t(1u << i); // PadButton order
+    return 0;
+}
+
+// A pad line, applied to the slot's reading as the lines before left it.
+bool readPadLine(const char* line, long& frame, PadReading (&pads)[maxPads], int& slot)
+{
+    char word[32], name[32];
+    int x, y;
+    if (std::sscanf(line, "%ld pad %d %31s", &frame, &slot, word) != 3 || frame < 0 || slot < 0 || slot >= maxPads)
+        return false;
+    PadReading& pad = pads[slot];
+    const std::string action = word;
+    if (action == "plug" || action == "unplug") {
+        pad = PadReading{};
+        pad.connected = action == "plug";
+        return true;
+    }
+    if (action == "stick" && std::sscanf(line, "%*d pad %*d stick %d %d", &x, &y) == 2 && x >= -32768 &&
+        x <= 32767 && y >= -32768 && y <= 32767) {
+        pad.stickX = int16_t(x);
+        pad.stickY = int16_t(y);
+        return true;
+    }
+    uint8_t bit = 0;
+    if ((action == "press" || action == "release") && std::sscanf(line, "%*d pad %*d %*s %31s", name) == 1 &&
+        (bit = padButtonNamed(name)) != 0) {
+        pad.buttons = uint8_t(action == "press" ? pad.buttons | bit : pad.buttons & ~bit);
+        return true;
+    }
+    return false;
+}
 
 struct Options {
     long frames = 1;
@@ -136,6 +178,7 @@ void readInput(const std::string& path, std::vector<InputEvent>& events)
         fail("cannot read " + path);
     char line[256];
     int number = 0;
+    PadReading pads[maxPads]{};
     while (std::fgets(line, sizeof line, file)) {
         ++number;
         const std::string where = path + ":" + std::to_string(number);
@@ -145,7 +188,12 @@ void readInput(const std::string& path, std::vector<InputEvent>& events)
         if (line[0] == '#' || std::strspn(line, " \t\r\n") == std::strlen(line))
             continue;
         int active;
-        if (std::sscanf(line, "%ld mouse %d %d", &frame, &dx, &dy) == 3 && frame >= 0) {
+        int slot;
+        if (std::strstr(line, " pad ") != nullptr) {
+            if (!readPadLine(line, frame, pads, slot))
+                fail(where + ": expected FRAME pad SLOT plug|unplug, stick X Y or press|release BUTTON");
+            events.push_back({frame, {MessageOther, 0}, 0, 0, slot, pads[slot]});
+        } else if (std::sscanf(line, "%ld mouse %d %d", &frame, &dx, &dy) == 3 && frame >= 0) {
             events.push_back({frame, {MessageOther, 0}, dx, dy});
         } else if (std::sscanf(line, "%ld focus %d", &frame, &active) == 2 && frame >= 0 &&
                    (active == 0 || active == 1)) {
@@ -361,7 +409,9 @@ int main(int argc, char** argv)
         platform.clock = static_cast<uint32_t>(frame) * options.frameMs;
         for (; next < options.input.size() && options.input[next].frame <= frame; ++next) {
             const InputEvent& e = options.input[next];
-            if (e.message.message == MessageOther)
+            if (e.padSlot >= 0)
+                notePadReading(e.padSlot, e.pad);
+            else if (e.message.message == MessageOther)
                 platform.addMouseMotion(e.dx, e.dy);
             else
                 windowProc(e.message.message, e.message.wParam);

@@ -44,6 +44,10 @@ void checkReplay(const Replay& replay, uint64_t rulesId)
         require(a.now == b.now && a.cursor.x == b.cursor.x && a.cursor.y == b.cursor.y && a.keyCount == b.keyCount);
         for (int k = 0; k < a.keyCount; ++k)
             require(a.keys[k].down == b.keys[k].down && a.keys[k].key == b.keys[k].key && a.keys[k].down <= 1);
+        for (int s = 0; s < maxPads; ++s)
+            require(a.pads[s].connected == b.pads[s].connected && a.pads[s].connected <= 1 &&
+                    a.pads[s].dpad == b.pads[s].dpad && a.pads[s].dpad <= 0x0F &&
+                    a.pads[s].stickX == b.pads[s].stickX && a.pads[s].stickY == b.pads[s].stickY);
     }
     for (size_t h = 0; h < replay.hashes.size(); ++h)
         require(replay.hashes[h].frameIndex == again.hashes[h].frameIndex &&
