@@ -21,10 +21,11 @@ std::string joinAddress;
 // the others does not race through what it missed.
 constexpr uint32_t catchUpFrames = 2;
 
-bool pressed(const FrameInput& input, uint8_t key)
+// key, or the pad's button that stands for it in menus.
+bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
 {
     for (int i = 0; i < input.keyCount; ++i)
-        if (input.keys[i].down != 0 && input.keys[i].key == key)
+        if (input.keys[i].down != 0 && (input.keys[i].key == key || input.keys[i].key == padButton))
             return true;
     return false;
 }
@@ -166,9 +167,9 @@ int joinThread()
                 if (roomRunsAhead(room) && ++easedFrames % 4 == 0)
                     clock.start += 17;
             }
-        } else if (room.phase == RoomWaiting && pressed(input, KeyReturn) && room.isHost) {
+        } else if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost) {
             beginRoomGame(room);
-        } else if (room.phase != RoomPlaying && pressed(input, KeyEscape)) {
+        } else if (room.phase != RoomPlaying && pressed(input, KeyEscape, KeyPadCancel)) {
             runControl.quitFlags.fetch_or(QuitByGame);
         }
         if (room.phase == RoomEnded && status == 0) {

@@ -136,6 +136,28 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
     }
 }
 
+// The shared menu's keys: Enter, Escape and the cursor's, a pad's buttons
+// standing for them (the shared game itself sees no pads).
+uint8_t menuKeyOf(uint8_t key)
+{
+    switch (key) {
+    case KeyReturn:
+    case KeyPadAccept:
+        return KeyReturn;
+    case KeyEscape:
+    case KeyPadCancel:
+        return KeyEscape;
+    case KeyUp:
+    case KeyPadUp:
+        return KeyUp;
+    case KeyDown:
+    case KeyPadDown:
+        return KeyDown;
+    default:
+        return KeyNone;
+    }
+}
+
 // A Ping about every second; the first Pong back times the round trip (to
 // within a frame, as the clock is read once a frame).
 void measureRoundTrip(RoomSite& room, uint32_t now)
@@ -209,9 +231,9 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
         trackKeyLevel(room.keys, key);
         if (key.down != 0 && key.key >= Key1 && key.key <= Key4)
             setViewMode(int(key.key - Key1)); // the view is each site's own
-        const bool menuKey = key.key == KeyReturn || key.key == KeyEscape || key.key == KeyUp || key.key == KeyDown;
-        if (room.isHost && menuKey && in.keyCount < maxNetKeysPerFrame)
-            in.keys[in.keyCount++] = key;
+        const KeyEvent menu = {key.down, menuKeyOf(key.key)};
+        if (room.isHost && menu.key != KeyNone && in.keyCount < maxNetKeysPerFrame)
+            in.keys[in.keyCount++] = menu;
     }
     const int32_t ms = int32_t(fixedStepTime(uint64_t(s.steps) + 1) - fixedStepTime(s.steps));
     ControlInput requests[3];

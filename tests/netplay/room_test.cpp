@@ -360,3 +360,41 @@ TEST_F(RoomTest, KeysThatComeWhileTheSessionWaitsGoWithItsNextInput)
     ASSERT_EQ(sent.keyCount, 1) << "the Return pressed while waiting";
     EXPECT_EQ(sent.keys[0].key, KeyReturn);
 }
+
+TEST_F(RoomTest, OnlyTheHostsMenuKeysGoToTheSharedGameAPadsButtonsAsTheKeys)
+{
+    SharedGame game;
+    struct Case {
+        uint8_t key;
+        uint8_t sent; // by the host; KeyNone: nothing
+    } cases[] = {{KeyReturn, KeyReturn}, {KeyPadAccept, KeyReturn}, {KeyPadCancel, KeyEscape},
+                 {KeyPadUp, KeyUp},      {KeyPadDown, KeyDown},     {KeyLeft, KeyNone}, {Key2, KeyNone}};
+    uint32_t t = 0;
+    for (const Case& c : cases) {
+        for (RoomSite* site : {&game.host, &game.guest}) {
+            GameState& state = site == &game.host ? game.hostState : game.guestState;
+            std::swap(gameState, state);
+            restoreStateKeepingView(gameState);
+            FrameInput frame;
+            frame.now = t * 16;
+            frame.cursor = {320, 240};
+            frame.keyCount = 1;
+            frame.keys[0] = {1, c.key};
+            NetSite& me = site->session.sites[site->session.localSite];
+            const uint32_t before = me.received;
+            addRoomInput(*site, frame, true);
+            ASSERT_EQ(me.received, before + 1);
+            const NetFrameInput& sent = me.inputs[before % inputRing];
+            const bool expected = site == &game.host && c.sent != KeyNone;
+            ASSERT_EQ(sent.keyCount, expected ? 1 : 0) << int(c.key);
+            if (expected) {
+                EXPECT_EQ(sent.keys[0].key, c.sent);
+            }
+            FrameDrawing drawing;
+            advanceRoom(*site, drawing);
+            std::swap(gameState, state);
+            game.relay.deliver();
+        }
+        ++t;
+    }
+}
