@@ -28,12 +28,15 @@ game() {
   kill "$relayPid"
   grep -qi "out of sync" "$work/$name-host.err" "$work/$name-guest.err" && fail "$name: out of sync"
   grep -q "level=1 score=3,3" "$work/$name-host.txt" || fail "$name: no game was started"
-  local s
+  local s rollbacks=0
   for s in host guest; do
     [ "$(figure "$name-$s" frames)" -eq $frames ] || fail "$name: the $s showed $(figure "$name-$s" frames) frames"
-    [ "$(figure "$name-$s" rollbacks)" -gt 0 ] || fail "$name: the $s never stepped again"
     [ "$(figure "$name-$s" longest)" -le 8 ] || fail "$name: the $s stepped $(figure "$name-$s" longest) frames again at once"
+    rollbacks=$((rollbacks + $(figure "$name-$s" rollbacks)))
   done
+  # Within the input delay a site in step with the other may never guess
+  # wrong; the jitter makes some input late for one of them at least.
+  [ "$rollbacks" -gt 0 ] || fail "$name: neither site ever stepped again"
   [ "$(figure "$name-host" hash)" != "-" ] || fail "$name: the host has no hash of frame $(figure "$name-host" hash-frame)"
   [ "$(figure "$name-host" hash)" = "$(figure "$name-guest" hash)" ] || fail "$name: the sites' states differ at frame $(figure "$name-host" hash-frame)"
   echo "$name: $(grep '^netplay ' "$work/$name-host.out") / guest: $(grep '^netplay ' "$work/$name-guest.out")"
