@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "net/relay_client.h"
-#include "netplay/room.h"
+#include "netplay/netplay.h"
 #include "render/graphics_device.h"
 #include "render/render.h"
 #include "shell/shell.h"

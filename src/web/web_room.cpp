@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "netplay/room.h"
+#include "netplay/netplay.h"
 #include "render/graphics_device.h"
 #include "render/render.h"
 #include "shell/shell.h"

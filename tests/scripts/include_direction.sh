@@ -3,8 +3,9 @@
 # starts everything, game runs the frame and the rules over render, audio and
 # music, and all of them may read data; music plays through audio; replay
 # keeps the frames' inputs for the shell and knows nothing of the game but its
-# input record (game/input.h); platform implements the device interfaces from
-# the side. An include against that
+# input record (game/input.h); netplay shares the game between sites over
+# net's relay, and join runs such a game on the desktop as shell runs a local
+# one; platform implements the device interfaces from the side. An include against that
 # direction (and so any circle between folders) fails here, named.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,9 +20,10 @@ declare -A allowed=(
   [data]=""
   [gl]="render"
   [platform]="shell gl render audio data"
-  [web]="shell game replay gl render audio music data platform net"
+  [web]="shell game replay gl render audio music data platform net netplay"
   [net]=""
-  [netplay]="game"
+  [netplay]="game net"
+  [join]="shell netplay net game render"
 )
 bad=0
 for dir in "$src"/*/; do

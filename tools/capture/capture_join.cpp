@@ -6,7 +6,7 @@
 
 #include "capture_watch.h"
 #include "net/relay_client.h"
-#include "netplay/room.h"
+#include "netplay/netplay.h"
 #include "render/graphics_device.h"
 #include "shell/shell.h"
 

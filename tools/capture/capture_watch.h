@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "netplay/room.h"
+#include "netplay/netplay.h"
 
 struct SiteWatch {
     FILE* moves = nullptr;

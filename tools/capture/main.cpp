@@ -64,7 +64,7 @@
 #include "bounzer_version.h"
 #ifdef BOUNZER_CAPTURE_JOIN
 #include "capture_join.h"
-#include "netplay/session.h"
+#include "netplay/netplay.h"
 #endif
 #include "capture_sound.h"
 #include "game/game.h"

@@ -15,7 +15,7 @@
 
 #include "game/rules_id.h"
 #include "net/relay_client.h"
-#include "netplay/messages.h"
+#include "netplay/netplay.h"
 
 namespace {
 
