@@ -8,20 +8,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-source "$here/../support/wait_for_line.sh"
-[ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
-fail() {
-  echo "$1"
-  for f in "$work"/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
-  exit 1
-}
-
-timeout 600 "$build/bounzer-relay" --bind 127.0.0.1 --port 0 > "$work/relay.out" 2> "$work/relay.err" &
-pids+=($!)
-port=$(waitForLine "$work/relay.out" "listening on port" | grep -oE '[0-9]+$') || fail "the relay did not start"
+source "$here/../support/netplay_room.sh"
+waitForLineSeconds=60 # these sites wait for every input and start at once
+startRelay relay
 
 frames=1400
 # The host: the intro skipped, the main menu, START; then the arrows held now
@@ -33,9 +22,7 @@ frames=1400
   for f in $(seq 200 120 1300); do echo "$f down Left"; echo "$((f + 50)) up Left"; echo "$((f + 60)) down Up"; echo "$((f + 100)) up Up"; done
 } > "$work/host.txt"
 # The others move the mouse.
-for s in 2 3; do
-  for f in $(seq 150 7 1350); do echo "$f mouse $(((f * s) % 23 - 11)) $(((f * 3 * s) % 19 - 9))"; done > "$work/site$s.txt"
-done
+for s in 2 3; do mouseInput "$s" 1350 > "$work/site$s.txt"; done
 : > "$work/idle.txt"
 
 # room SITES NAME INPUT...: a room of SITES sites, the host first; traces in

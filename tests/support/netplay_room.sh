@@ -11,16 +11,9 @@ fail() {
   for f in "$work"/*.err "$work"/*.out; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
   exit 1
 }
-# waitForLine FILE PATTERN: the first line of FILE matching PATTERN, within two minutes.
-waitForLine() {
-  local _ line
-  for _ in $(seq 1200); do
-    line=$(grep -m 1 -E "$2" "$1" 2> /dev/null || true)
-    [ -n "$line" ] && { echo "$line"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+# Rooms of predicting sites start slowly on a loaded machine: two minutes.
+waitForLineSeconds=120
+source "$(dirname "${BASH_SOURCE[0]}")/wait_for_line.sh"
 # startRelay NAME OPTION...: a relay on 127.0.0.1; sets $port.
 startRelay() {
   local name=$1
