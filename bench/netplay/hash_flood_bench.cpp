@@ -51,7 +51,7 @@ void playGame(int floodPerFrame)
         sites[i].state = gameState;
     }
     std::deque<InFlight> net;
-    uint32_t farFrame = 1u << 30;
+    uint32_t farFrame = (1u << 30) / hashIntervalFrames * hashIntervalFrames; // a hash frame
     for (int tick = 0; tick < gameFrames; ++tick) {
         for (int i = 0; i < 2; ++i) {
             Site& site = sites[i];
