@@ -150,6 +150,32 @@ TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
     }
 }
 
+TEST_F(RoomTest, AHelloToARoomOfThreeIsRefusedAsFull)
+{
+    Relay relay;
+    RoomSite host, second, third, fourth;
+    relay.join(host);
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    ASSERT_EQ(host.welcome.siteCount, 3);
+    // A fourth site's Hello: our relay lets no fourth site into a room, but the
+    // host does not count on it.
+    relay.sites.push_back(&fourth);
+    fourth.phase = RoomWaiting;
+    fourth.me = 4;
+    fourth.present = {1, 2, 3, 4};
+    encodeHello({netplayProtocolVersion, rulesBuildId(), 1}, fourth.outbox.emplace_back(RoomPost{everySite, {}}).bytes);
+    relay.deliver();
+    EXPECT_EQ(fourth.phase, RoomEnded);
+    EXPECT_EQ(fourth.endReason, "REFUSED: THE ROOM IS FULL");
+    EXPECT_EQ(host.welcome.siteCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(host.welcome.sites[i].relayId, i + 1);
+    EXPECT_EQ(second.phase, RoomWaiting) << "the refusal is the fourth's alone";
+    EXPECT_EQ(third.phase, RoomWaiting);
+}
+
 TEST_F(RoomTest, WhatEndsARoomIsSaid)
 {
     // The host leaves before the game begins.
