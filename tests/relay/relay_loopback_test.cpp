@@ -12,7 +12,9 @@
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include "net/relay_client.h"
 #include "net/room_code.h"
@@ -315,6 +317,77 @@ TEST_F(RelayFixture, AStoppingRelayEndsOnASecondSignalOrAfterItsGrace)
         EXPECT_NE(relay.finalErrors.find("closed after"), std::string::npos) << relay.finalErrors;
         EXPECT_NE(relay.finalErrors.find("relay shutting down"), std::string::npos) << relay.finalErrors;
     }
+}
+
+// /metrics as the Prometheus client's parser reads it: every sample by its name and sorted labels. Empty if
+// the parser refused the text (or is missing).
+std::map<std::string, double> readMetrics(int port)
+{
+    std::string answer = httpGet(port, "/metrics");
+    EXPECT_EQ(httpStatus(answer), 200);
+    size_t body = answer.find("\r\n\r\n");
+    auto file = std::filesystem::temp_directory_path() / ("bounzer-metrics-" + std::to_string(getpid()));
+    std::ofstream(file) << (body == std::string::npos ? "" : answer.substr(body + 4));
+    std::string command = "/usr/bin/python3 " BOUNZER_READ_METRICS " < " + file.string();
+    std::map<std::string, double> samples;
+    std::string parsed;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            parsed.append(buffer, got);
+        if (pclose(pipe) != 0)
+            ADD_FAILURE() << "the parser refused /metrics:\n" << answer;
+    }
+    std::filesystem::remove(file);
+    std::istringstream lines(parsed);
+    std::string line;
+    while (std::getline(lines, line))
+        if (size_t space = line.rfind(' '); line[0] != '#' && space != std::string::npos)
+            samples[line.substr(0, space)] = std::atof(line.c_str() + space + 1);
+    return samples;
+}
+
+TEST_F(RelayFixture, MetricsParseAsPrometheusTextAndMoveAsMessagesPass)
+{
+    start();
+    auto before = readMetrics(relay.port);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before["bounzer_relay_rooms"], 0);
+    EXPECT_EQ(before["bounzer_relay_messages_received_total"], 0);
+    EXPECT_EQ(before["bounzer_relay_message_wait_seconds_count"], 0);
+
+    Site a(url("/"));
+    std::string code = a.joined().room;
+    Site b(url(roomPath(code)));
+    b.joined();
+    Site c(url(roomPath(code)));
+    c.joined();
+    exchangeInOrder(a, 1, b, 2, 25); // 50 sends of 3 bytes, each to two sites, as 6-byte messages
+    auto during = readMetrics(relay.port);
+    EXPECT_EQ(during["bounzer_relay_rooms"], 1);
+    EXPECT_EQ(during["bounzer_relay_sites"], 3);
+    EXPECT_EQ(during["bounzer_relay_spectators"], 0);
+    EXPECT_EQ(during["bounzer_relay_draining"], 0);
+    EXPECT_EQ(during["bounzer_relay_rooms_opened_total"], 1);
+    EXPECT_EQ(during["bounzer_relay_messages_received_total"], 50);
+    EXPECT_EQ(during["bounzer_relay_received_bytes_total"], 50 * 6);
+    // Each of the 50 reached two sites (c need not have read them yet to have been written to), besides the
+    // three Joined and three PeerJoined.
+    EXPECT_GE(during["bounzer_relay_messages_sent_total"], 2 * 50);
+    EXPECT_EQ(during["bounzer_relay_message_wait_seconds_count"], during["bounzer_relay_messages_sent_total"]);
+    EXPECT_EQ(during["bounzer_relay_message_wait_seconds_bucket{le=\"+Inf\"}"],
+              during["bounzer_relay_message_wait_seconds_count"]);
+    EXPECT_GT(during["bounzer_relay_sent_bytes_total"], 2 * 50 * 6);
+
+    std::vector<uint8_t> oversized(maxSendBytes + 1, 0);
+    oversized[0] = EnvelopeSend;
+    ASSERT_TRUE(sendRawToRelay(c.connection, oversized));
+    EXPECT_EQ(c.awaitCloseCode(), CloseTooBig);
+    ASSERT_TRUE(a.awaitKind(RelayPeerLeft));
+    auto after = readMetrics(relay.port);
+    EXPECT_EQ(after["bounzer_relay_closes_total{code=\"1009\",reason=\"message too big\"}"], 1);
+    EXPECT_EQ(after["bounzer_relay_sites"], 2);
 }
 
 TEST_F(RelayFixture, OnePortServesThePageAndTheRooms)

@@ -16,6 +16,7 @@
 #include <sys/random.h>
 
 #include "delay_queue.h"
+#include "relay_metrics.h"
 #include "relay_rooms.h"
 
 namespace {
@@ -64,6 +65,7 @@ struct ServerState {
     std::vector<Delivery> due;
     std::vector<uint8_t> writeBuffer;
     std::vector<uint64_t> waits; // messages written, by the 0.1 ms they waited in the relay (--stats)
+    RelayCounts counts;          // for /metrics
 };
 
 constexpr int64_t waitBucketUs = 100;
@@ -154,6 +156,8 @@ void applyActions(int64_t now)
     RelayActions actions = std::move(server->actions);
     server->actions = {};
     logRooms(actions.rooms);
+    for (const RoomRecord& room : actions.rooms)
+        server->counts.roomsOpened += room.opened ? 1 : 0;
     bool held = false;
     for (Delivery& delivery : actions.deliveries) {
         if (delivery.releaseUs > now) {
@@ -170,6 +174,7 @@ void applyActions(int64_t now)
         Outbox& outbox = found->second;
         if (outbox.closing)
             continue;
+        ++server->counts.closes[{closure.code, closure.reason}];
         outbox.closing = true;
         outbox.closeByUs = now + closeGraceUs;
         outbox.closeCode = closure.code;
@@ -214,8 +219,12 @@ int writeNext(lws* wsi, Outbox& outbox)
         if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
             static_cast<int>(message.size()))
             return -1;
+        int64_t waitedUs = nowUs() - outbox.pending.front().readyUs;
+        countWait(server->counts, waitedUs);
+        ++server->counts.messagesSent;
+        server->counts.bytesSent += message.size();
         if (!server->waits.empty()) {
-            int64_t waited = (nowUs() - outbox.pending.front().readyUs) / waitBucketUs;
+            int64_t waited = waitedUs / waitBucketUs;
             ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
         }
         outbox.pending.pop_front();
@@ -247,6 +256,8 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
     case LWS_CALLBACK_RECEIVE: {
         int64_t now = nowUs();
+        server->counts.bytesReceived += len;
+        server->counts.messagesReceived += lws_is_final_fragment(wsi) ? 1 : 0;
         auto found = server->outboxes.find(session->id);
         if (found != server->outboxes.end() && found->second.closing) {
             if (now < found->second.closeByUs)
@@ -272,6 +283,9 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
     case LWS_CALLBACK_CLOSED: {
         int64_t now = nowUs();
+        auto found = server->outboxes.find(session->id);
+        if (found != server->outboxes.end() && !found->second.closing)
+            ++server->counts.closes[{0, "site left"}];
         server->outboxes.erase(session->id);
         disconnectSite(server->relay, session->id, now, server->actions);
         applyActions(now);
@@ -282,7 +296,7 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
 }
 
-// /healthz: "ok" while the relay takes new rooms, 503 once it drains, so that a balancer sends new rooms
+// /metrics: the relay's figures for Prometheus. /healthz: "ok" while the relay takes new rooms, 503 once it drains, so that a balancer sends new rooms
 // elsewhere while the open ones finish here.
 HttpAnswer answerFor(const std::string& path)
 {
@@ -290,6 +304,12 @@ HttpAnswer answerFor(const std::string& path)
         if (server->relay.draining)
             return {503, "text/plain; charset=utf-8", "draining\n"};
         return {200, "text/plain; charset=utf-8", "ok\n"};
+    }
+    if (path == "/metrics") {
+        const Relay& relay = server->relay;
+        RelayGauges gauges{relay.rooms.size(), relay.connections.size(), 0, server->outboxes.size(),
+                           relay.draining};
+        return {200, "text/plain; version=0.0.4; charset=utf-8", formatMetrics(server->counts, gauges)};
     }
     return {404, "text/plain; charset=utf-8", "not found\n"};
 }
