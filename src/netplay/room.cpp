@@ -396,15 +396,33 @@ int roomExitStatus(const RoomSite& room)
     return exitLeft;
 }
 
-void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
+void queueRoomKeys(RoomSite& room, const FrameInput& frame)
 {
     if (room.phase != RoomPlaying)
         return;
+    const NetSession& s = room.session;
+    const bool hosting = hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
+    for (int i = 0; i < frame.keyCount; ++i) {
+        const KeyEvent key = frame.keys[i];
+        // The title and the goodbye have no use for Escape; a guest's keys
+        // none at all: there it leaves.
+        if (key.down != 0 && menuKeyOf(key.key) == KeyEscape && (!hosting || gameState.menuLevel <= MenuIntro)) {
+            room.waitingKeys.clear();
+            leaveRoom(room);
+            return;
+        }
+        // Keys that come while the session takes no input (it waits for the
+        // others) wait for the next frame it takes.
+        room.waitingKeys.push_back(key);
+    }
+}
+
+void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
+{
+    queueRoomKeys(room, frame);
+    if (room.phase != RoomPlaying)
+        return;
     NetSession& s = room.session;
-    // Keys that come while the session takes no input (it waits for the
-    // others) wait for the next frame it takes.
-    for (int i = 0; i < frame.keyCount; ++i)
-        room.waitingKeys.push_back(frame.keys[i]);
     if (s.sites[s.localSite].received > s.shown + s.inputDelay)
         return;
     NetFrameInput in{};
@@ -418,13 +436,6 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
         if (key.down != 0 && key.key >= Key1 && key.key <= Key4)
             setViewMode(int(key.key - Key1)); // the view is each site's own
         const KeyEvent menu = {key.down, menuKeyOf(key.key)};
-        // The title and the goodbye have no use for Escape; a guest's keys
-        // none at all: there it leaves.
-        if (menu.key == KeyEscape && menu.down != 0 && (!hosting || gameState.menuLevel <= MenuIntro)) {
-            room.waitingKeys.clear();
-            leaveRoom(room);
-            return;
-        }
         if (hosting && menu.key != KeyNone && in.keyCount < maxNetKeysPerFrame)
             in.keys[in.keyCount++] = menu;
     }

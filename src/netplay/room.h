@@ -110,6 +110,10 @@ bool roomHostsNow(const RoomSite& room);
 // it has not.
 int roomExitStatus(const RoomSite& room);
 
+// Keys this site pressed, for its next input (addRoomInput takes them too):
+// an Escape that leaves the room (see below) does so at once, even while the
+// session takes no input.
+void queueRoomKeys(RoomSite& room, const FrameInput& input);
 // This site's input for its next frame: its players' paddles from its own
 // keys, mouse and camera, the host's menu keys, paused while the window is not
 // active. The view keys (1-4) change this site's view alone. Escape leaves the
