@@ -18,7 +18,8 @@ struct StateField {
     bool view; // each site's own: left out of the shared hash
 };
 
-template <typename T> StateField field(const GameState& state, const char* name, const T& member, bool view = false)
+template <typename T>
+StateField field(const GameState& state, const char* name, const T& member, bool view = false)
 {
     const auto at = reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&state);
     return {name, size_t(at), sizeof member, view};
@@ -36,9 +37,8 @@ std::vector<StateField> everyField(const GameState& s)
                  paddleAssign, playerCount, playerControl, playerSize, playerColour, playerScore, ballPosition,
                  ballVelocity, bonusPosition, bonusVelocity, bonusType, bonusMessageTime, bonusMessageType,
                  bonusMessageX, bonusMessageColour, sparkPosition, sparkVelocity, sparkPointSize, sparkNextGroup,
-                 explosionPosition, explosionVelocity, cameraOffset, cameraDistance, cameraDistanceTarget,
-                 cameraFocus, cameraFocusTarget, cameraEye, viewMode, introTime, musicSection, goodbyeScroll,
-                 randomState] = s;
+                 explosionPosition, explosionVelocity, cameraOffset, cameraDistance, cameraDistanceTarget, cameraFocus,
+                 cameraFocusTarget, cameraEye, viewMode, introTime, musicSection, goodbyeScroll, randomState] = s;
     return {
         field(s, "menuLevel", menuLevel),
         field(s, "menuCursor", menuCursor),
@@ -133,7 +133,8 @@ TEST(StateHash, EveryFieldChangesTheHashAndOnlyTheViewIsLeftOutOfTheShared)
         if (f.view) {
             EXPECT_EQ(seenInShared, 0) << f.name << " is each site's own, yet changes the shared hash";
         } else {
-            EXPECT_EQ(size_t(seenInShared), bytesToChange(f).size()) << f.name << ": bytes the shared hash does not read";
+            EXPECT_EQ(size_t(seenInShared), bytesToChange(f).size())
+                << f.name << ": bytes the shared hash does not read";
         }
     }
 }

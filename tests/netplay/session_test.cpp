@@ -388,10 +388,10 @@ TEST_F(NetSessionTest, TheLogOfAGameASiteLeftStepsTheSameGameAgain)
         EXPECT_EQ(contents.inputs[1].size(), game.framesSent);
         EXPECT_GT(contents.hashes.size(), 5u);
         std::vector<uint64_t> replayed; // after each frame: the state before the next
-        EXPECT_EQ(replayRoomLog(contents, [&](uint32_t, const FrameDrawing&) {
-                      replayed.push_back(hashSharedState(gameState));
-                  }),
-                  -1);
+        const auto afterFrame = [&replayed](uint32_t, const FrameDrawing&) {
+            replayed.push_back(hashSharedState(gameState));
+        };
+        EXPECT_EQ(replayRoomLog(contents, afterFrame), -1);
         ASSERT_EQ(replayed.size(), game.logs[i].logged);
         ASSERT_GT(game.logs[i].logged, uint32_t(GameWithALeave::leaveAt) + 100);
         for (size_t f = 0; f < replayed.size(); ++f)
