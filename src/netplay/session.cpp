@@ -85,7 +85,7 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
     frame.now = fixedStepTime(uint64_t(s.steps) + 1);
     ++s.steps;
     frame.cursor = {320, 240};
-    const NetFrameInput& host = inputs[0];
+    const NetFrameInput& host = inputs[hostSiteAt(s, f)];
     frame.keyCount = host.keyCount;
     std::copy(host.keys, host.keys + host.keyCount, frame.keys);
     if (!beginStep(frame))
@@ -268,6 +268,14 @@ void siteLeft(NetSession& s, uint16_t relayId)
     const auto index = site - s.sites;
     for (uint32_t f = std::max(site->goneFrom, s.confirmed); f < s.shown; ++f)
         s.guessed[index][f % savedRing].flags = 0xFF;
+}
+
+int hostSiteAt(const NetSession& s, uint32_t frame)
+{
+    for (int i = 0; i < s.siteCount; ++i)
+        if (!s.sites[i].gone || frame < s.sites[i].goneFrom)
+            return i;
+    return s.localSite; // never: this site itself is not gone
 }
 
 bool advanceSession(NetSession& s, FrameDrawing& drawing)

@@ -87,6 +87,10 @@ bool receiveInput(NetSession& session, uint16_t relayId, const InputMessage& inp
 // Site relayId left: its players are the computer's from the first frame it
 // did not send.
 void siteLeft(NetSession& session, uint16_t relayId);
+// The site (index into sites) whose menu keys work the shared game at frame:
+// the first in join order not gone by then. Every site knows the same frame
+// each site went from, so the host changes at the same frame everywhere.
+int hostSiteAt(const NetSession& session, uint32_t frame);
 
 // Steps the next frame if it may be stepped: with waitForAll only once every
 // input is known; otherwise up to rollbackWindow frames ahead of them, having
