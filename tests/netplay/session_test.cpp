@@ -352,7 +352,7 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
         int leaver;
         int delay;
         int jitter;
-    } cases[] = {{1, 3, 2}, {2, 2, 3}};
+    } cases[] = {{0, 3, 2}, {1, 3, 2}, {2, 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE("site " + std::to_string(c.leaver) + " leaves");
         GameWithALeave game(c.leaver, c.delay, c.jitter);
@@ -368,10 +368,10 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
             EXPECT_EQ(game.controlBefore[i][last + 2], ControllerComputer) << "the next frame the computer did";
             EXPECT_EQ(game.room.sites[i].session.outOfSyncAt, -1);
         }
-        const std::vector<uint64_t>& host = game.hashBefore[0];
-        const std::vector<uint64_t>& other = game.hashBefore[3 - c.leaver];
-        for (size_t f = 0; f < std::min(host.size(), other.size()); ++f)
-            ASSERT_EQ(host[f], other[f]) << "the sites that stayed step the same game, before frame " << f;
+        const std::vector<uint64_t>& one = game.hashBefore[c.leaver == 0 ? 1 : 0];
+        const std::vector<uint64_t>& other = game.hashBefore[c.leaver == 2 ? 1 : 2];
+        for (size_t f = 0; f < std::min(one.size(), other.size()); ++f)
+            ASSERT_EQ(one[f], other[f]) << "the sites that stayed step the same game, before frame " << f;
     }
 }
 
