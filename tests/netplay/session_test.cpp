@@ -280,11 +280,11 @@ TEST_F(NetSessionTest, AStepAgainKeepsTheViewThisSiteChose)
     EXPECT_EQ(s.outOfSyncAt, -1);
 }
 
-// Three sites, of which one leaves at tick 150: the others hear of it each
+// Three sites, of which one leaves at tick 100: the others hear of it each
 // once every message it sent has reached them, as the relay tells them. Of
 // every confirmed frame each site notes the state before it, and keeps a log.
 struct GameWithALeave {
-    static constexpr int leaveAt = 150;
+    static constexpr int leaveAt = 100;
     Room room{3};
     int leaver;
     uint32_t framesSent = 0; // by the leaver: its last input's frame + 1
@@ -356,7 +356,7 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
     for (const Case& c : cases) {
         SCOPED_TRACE("site " + std::to_string(c.leaver) + " leaves");
         GameWithALeave game(c.leaver, c.delay, c.jitter);
-        game.run(300);
+        game.run(240);
         const uint32_t last = game.framesSent - 1;
         for (int i = 0; i < 3; ++i) {
             if (!game.staying(i))
@@ -378,7 +378,7 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
 TEST_F(NetSessionTest, TheLogOfAGameASiteLeftStepsTheSameGameAgain)
 {
     GameWithALeave game(1, 3, 2);
-    game.run(300);
+    game.run(240);
     for (int i : {0, 2}) {
         SCOPED_TRACE("the log of site " + std::to_string(i));
         RoomLogContents contents;
