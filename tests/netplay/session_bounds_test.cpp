@@ -165,7 +165,7 @@ TEST_F(SessionBoundsTest, InputFramesTooFarAheadOfTheConfirmedFrameAreRefused)
         // One frame more, alone or after frames already held, is too far ahead.
         EXPECT_FALSE(receiveInput(s, 2, framesOf(1, last + 1, 1)));
         EXPECT_FALSE(receiveInput(s, 2, framesOf(1, last - 3, 8)));
-        EXPECT_EQ(s.sites[1].received, last + 1) << "nothing of a refused message is kept";
+        EXPECT_EQ(s.sites[1].received, last + 1) << "the frame too far ahead is not kept";
     }
 }
 
