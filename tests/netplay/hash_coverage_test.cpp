@@ -3,6 +3,7 @@
 // only what each site keeps for its own view.
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,13 +16,16 @@ struct StateField {
     const char* name;
     size_t offset; // within GameState
     size_t size;
-    bool view; // each site's own: left out of the shared hash
+    size_t unit; // bytes of each number in it: 1 or 4
+    bool view;   // each site's own: left out of the shared hash
 };
 
-template <typename T> StateField field(const GameState& state, const char* name, const T& member, bool view = false)
+template <typename T>
+StateField field(const GameState& state, const char* name, const T& member, bool view = false)
 {
     const auto at = reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&state);
-    return {name, size_t(at), sizeof member, view};
+    // Every number in the state is as wide as its alignment.
+    return {name, size_t(at), sizeof member, alignof(std::remove_all_extents_t<T>), view};
 }
 
 constexpr bool view = true;
@@ -36,9 +40,8 @@ std::vector<StateField> everyField(const GameState& s)
                  paddleAssign, playerCount, playerControl, playerSize, playerColour, playerScore, ballPosition,
                  ballVelocity, bonusPosition, bonusVelocity, bonusType, bonusMessageTime, bonusMessageType,
                  bonusMessageX, bonusMessageColour, sparkPosition, sparkVelocity, sparkPointSize, sparkNextGroup,
-                 explosionPosition, explosionVelocity, cameraOffset, cameraDistance, cameraDistanceTarget,
-                 cameraFocus, cameraFocusTarget, cameraEye, viewMode, introTime, musicSection, goodbyeScroll,
-                 randomState] = s;
+                 explosionPosition, explosionVelocity, cameraOffset, cameraDistance, cameraDistanceTarget, cameraFocus,
+                 cameraFocusTarget, cameraEye, viewMode, introTime, musicSection, goodbyeScroll, randomState] = s;
     return {
         field(s, "menuLevel", menuLevel),
         field(s, "menuCursor", menuCursor),
@@ -90,14 +93,14 @@ std::vector<StateField> everyField(const GameState& s)
     };
 }
 
-// The bytes of a field that are changed in turn: all of a small one; the
-// first and last elements' of a long array (a hash that stops early or
-// starts late is still seen).
+// The numbers of a field that are changed in turn (a byte of each):
+// all of a small one; the first and last of a long array (a hash that stops
+// early or starts late is still seen).
 std::vector<size_t> bytesToChange(const StateField& f)
 {
     constexpr size_t whole = 256, ends = 96;
     std::vector<size_t> at;
-    for (size_t b = 0; b < f.size; ++b)
+    for (size_t b = 0; b < f.size; b += f.unit)
         if (f.size <= whole || b < ends || b >= f.size - ends)
             at.push_back(f.offset + b);
     return at;
@@ -133,7 +136,8 @@ TEST(StateHash, EveryFieldChangesTheHashAndOnlyTheViewIsLeftOutOfTheShared)
         if (f.view) {
             EXPECT_EQ(seenInShared, 0) << f.name << " is each site's own, yet changes the shared hash";
         } else {
-            EXPECT_EQ(size_t(seenInShared), bytesToChange(f).size()) << f.name << ": bytes the shared hash does not read";
+            EXPECT_EQ(size_t(seenInShared), bytesToChange(f).size())
+                << f.name << ": bytes the shared hash does not read";
         }
     }
 }

@@ -108,7 +108,8 @@ struct TwoSites {
 
 // Steps a waiting session as site 0, handing it site 1's input as it needs
 // it, until done() says so.
-template <typename Done> void stepUntil(NetSession& s, Done done)
+template <typename Done>
+void stepUntil(NetSession& s, Done done)
 {
     FrameDrawing drawing;
     while (!done()) {
@@ -164,7 +165,7 @@ TEST_F(SessionBoundsTest, InputFramesTooFarAheadOfTheConfirmedFrameAreRefused)
         // One frame more, alone or after frames already held, is too far ahead.
         EXPECT_FALSE(receiveInput(s, 2, framesOf(1, last + 1, 1)));
         EXPECT_FALSE(receiveInput(s, 2, framesOf(1, last - 3, 8)));
-        EXPECT_EQ(s.sites[1].received, last + 1) << "nothing of a refused message is kept";
+        EXPECT_EQ(s.sites[1].received, last + 1) << "the frame too far ahead is not kept";
     }
 }
 
@@ -181,14 +182,14 @@ TEST_F(SessionBoundsTest, HashesOfFramesNoPeerCanHaveConfirmedAreRefused)
         uint32_t frame;
         bool kept;
     } cases[] = {
-        {570, true},   // confirmed here: checked at once
-        {600, true},   // this site's newest input: a peer may have confirmed it
-        {630, false},  // beyond this site's input: no peer has it
-        {90, false},   // older than every hash this site keeps
-        {120, true},   // the oldest it keeps
-        {585, false},  // no hash frame
-        {0, false},
-        {0xFFFFFFF0u, false},
+        {570, true},          // confirmed here: checked at once
+        {600, true},          // this site's newest input: a peer may have confirmed it
+        {630, false},         // beyond this site's input: no peer has it
+        {90, false},          // older than every hash this site keeps
+        {120, true},          // the oldest it keeps
+        {585, false},         // no hash frame
+        {0, false},           // before any hash
+        {0xFFFFFFF0u, false}, // a hash frame far ahead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("frame " + std::to_string(c.frame));

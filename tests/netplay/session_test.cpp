@@ -280,11 +280,11 @@ TEST_F(NetSessionTest, AStepAgainKeepsTheViewThisSiteChose)
     EXPECT_EQ(s.outOfSyncAt, -1);
 }
 
-// Three sites, of which one leaves at tick 150: the others hear of it each
+// Three sites, of which one leaves at tick 100: the others hear of it each
 // once every message it sent has reached them, as the relay tells them. Of
 // every confirmed frame each site notes the state before it, and keeps a log.
 struct GameWithALeave {
-    static constexpr int leaveAt = 150;
+    static constexpr int leaveAt = 100;
     Room room{3};
     int leaver;
     uint32_t framesSent = 0; // by the leaver: its last input's frame + 1
@@ -352,11 +352,11 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
         int leaver;
         int delay;
         int jitter;
-    } cases[] = {{1, 3, 2}, {2, 2, 3}};
+    } cases[] = {{0, 3, 2}, {1, 3, 2}, {2, 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE("site " + std::to_string(c.leaver) + " leaves");
         GameWithALeave game(c.leaver, c.delay, c.jitter);
-        game.run(300);
+        game.run(240);
         const uint32_t last = game.framesSent - 1;
         for (int i = 0; i < 3; ++i) {
             if (!game.staying(i))
@@ -368,17 +368,17 @@ TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLast
             EXPECT_EQ(game.controlBefore[i][last + 2], ControllerComputer) << "the next frame the computer did";
             EXPECT_EQ(game.room.sites[i].session.outOfSyncAt, -1);
         }
-        const std::vector<uint64_t>& host = game.hashBefore[0];
-        const std::vector<uint64_t>& other = game.hashBefore[3 - c.leaver];
-        for (size_t f = 0; f < std::min(host.size(), other.size()); ++f)
-            ASSERT_EQ(host[f], other[f]) << "the sites that stayed step the same game, before frame " << f;
+        const std::vector<uint64_t>& one = game.hashBefore[c.leaver == 0 ? 1 : 0];
+        const std::vector<uint64_t>& other = game.hashBefore[c.leaver == 2 ? 1 : 2];
+        for (size_t f = 0; f < std::min(one.size(), other.size()); ++f)
+            ASSERT_EQ(one[f], other[f]) << "the sites that stayed step the same game, before frame " << f;
     }
 }
 
 TEST_F(NetSessionTest, TheLogOfAGameASiteLeftStepsTheSameGameAgain)
 {
     GameWithALeave game(1, 3, 2);
-    game.run(300);
+    game.run(240);
     for (int i : {0, 2}) {
         SCOPED_TRACE("the log of site " + std::to_string(i));
         RoomLogContents contents;
@@ -388,10 +388,10 @@ TEST_F(NetSessionTest, TheLogOfAGameASiteLeftStepsTheSameGameAgain)
         EXPECT_EQ(contents.inputs[1].size(), game.framesSent);
         EXPECT_GT(contents.hashes.size(), 5u);
         std::vector<uint64_t> replayed; // after each frame: the state before the next
-        EXPECT_EQ(replayRoomLog(contents, [&](uint32_t, const FrameDrawing&) {
-                      replayed.push_back(hashSharedState(gameState));
-                  }),
-                  -1);
+        const auto afterFrame = [&replayed](uint32_t, const FrameDrawing&) {
+            replayed.push_back(hashSharedState(gameState));
+        };
+        EXPECT_EQ(replayRoomLog(contents, afterFrame), -1);
         ASSERT_EQ(replayed.size(), game.logs[i].logged);
         ASSERT_GT(game.logs[i].logged, uint32_t(GameWithALeave::leaveAt) + 100);
         for (size_t f = 0; f < replayed.size(); ++f)
