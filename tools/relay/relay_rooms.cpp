@@ -154,9 +154,12 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     if (found == relay.connections.end())
         return;
     Connection& sender = found->second;
-    if (!takeToken(relay.limits, sender.bucket, nowUs)) {
-        closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
-        return;
+    if (sender.messageSinceUs < 0) {
+        if (!takeToken(relay.limits, sender.bucket, nowUs)) {
+            closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
+            return;
+        }
+        sender.messageSinceUs = nowUs;
     }
     if (sender.partial.size() + size > relay.limits.maxMessageBytes) {
         closeSite(relay, id, CloseTooBig, "message too big", nowUs, actions);
@@ -176,6 +179,20 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     }
     relaySend(relay, id, sender, send, nowUs, actions);
     sender.partial.clear();
+    sender.messageSinceUs = -1;
+}
+
+int64_t unfinishedSinceUs(const Relay& relay, ConnectionId id)
+{
+    auto found = relay.connections.find(id);
+    return found == relay.connections.end() ? -1 : found->second.messageSinceUs;
+}
+
+void closeIfUnfinished(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
+{
+    int64_t since = unfinishedSinceUs(relay, id);
+    if (since >= 0 && nowUs - since >= relay.limits.unfinishedUs)
+        closeSite(relay, id, CloseBadMessage, "message unfinished", nowUs, actions);
 }
 
 void disconnectSite(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
