@@ -32,6 +32,7 @@ constexpr int64_t closeQuietUs = 100'000;
 constexpr int64_t closeGraceUs = 2'000'000;
 // Messages written to one socket in one writable call at most, so that one busy site cannot hold up the rest.
 constexpr int maxWritesPerCall = 16;
+static_assert(maxSendBytes + fromHeaderBytes < 65536, "a frame's length fits the 16-bit form");
 // How long shutdown waits for the close frames to leave.
 constexpr int64_t shutdownDrainUs = 1'000'000;
 
@@ -205,6 +206,20 @@ void closeNow(Outbox& outbox)
     lws_callback_on_writable(outbox.wsi);
 }
 
+// One binary WebSocket frame as a server sends it (final, unmasked) around message, appended to out.
+void appendServerFrame(const std::vector<uint8_t>& message, std::vector<uint8_t>& out)
+{
+    out.push_back(0x82);
+    if (message.size() < 126) {
+        out.push_back(static_cast<uint8_t>(message.size()));
+    } else {
+        out.push_back(126);
+        out.push_back(static_cast<uint8_t>(message.size() >> 8));
+        out.push_back(static_cast<uint8_t>(message.size()));
+    }
+    out.insert(out.end(), message.begin(), message.end());
+}
+
 int writeNext(lws* wsi, Outbox& outbox)
 {
     if (outbox.closing) {
@@ -214,28 +229,31 @@ int writeNext(lws* wsi, Outbox& outbox)
                          reinterpret_cast<unsigned char*>(outbox.closeReason.data()), outbox.closeReason.size());
         return -1;
     }
-    // Several messages a call, as long as the socket takes each whole: one a call would leave a busy site's
-    // messages waiting a round of the service loop each.
-    for (int written = 0; written < maxWritesPerCall && !outbox.pending.empty(); ++written) {
-        const std::vector<uint8_t>& message = outbox.pending.front().bytes;
-        std::vector<uint8_t>& buffer = server->writeBuffer;
-        buffer.resize(LWS_PRE + message.size());
-        std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
-        if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
-            static_cast<int>(message.size()))
-            return -1;
-        int64_t waitedUs = nowUs() - outbox.pending.front().readyUs;
+    // Everything waiting for the site leaves in one write, each message its own frame in the buffer: a write
+    // a message is what a relay's processor time goes to (the kernel's send). At most maxWritesPerCall
+    // messages, so that one busy site cannot hold up the rest.
+    std::vector<uint8_t>& buffer = server->writeBuffer;
+    buffer.resize(LWS_PRE);
+    int64_t now = nowUs();
+    int batched = 0;
+    for (; batched < maxWritesPerCall && batched < static_cast<int>(outbox.pending.size()); ++batched) {
+        const PendingMessage& pending = outbox.pending[static_cast<size_t>(batched)];
+        appendServerFrame(pending.bytes, buffer);
+        int64_t waitedUs = now - pending.readyUs;
         countWait(server->counts, waitedUs);
         ++server->counts.messagesSent;
-        server->counts.bytesSent += message.size();
+        server->counts.bytesSent += pending.bytes.size();
         if (!server->waits.empty()) {
             int64_t waited = waitedUs / waitBucketUs;
             ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
         }
-        outbox.pending.pop_front();
-        if (lws_partial_buffered(wsi))
-            break;
     }
+    size_t size = buffer.size() - LWS_PRE;
+    // Raw: the frames are whole; lws keeps what the socket does not take and writes it first.
+    if (lws_write(wsi, buffer.data() + LWS_PRE, size, LWS_WRITE_RAW) < static_cast<int>(size))
+        return -1;
+    ++server->counts.writes;
+    outbox.pending.erase(outbox.pending.begin(), outbox.pending.begin() + batched);
     if (!outbox.pending.empty())
         lws_callback_on_writable(wsi);
     return 0;
@@ -481,7 +499,7 @@ void serveUntilStopped(int graceSeconds)
 
 // One line: how many messages were written and how long they waited between the relay having them and
 // handing them to the socket.
-void printWaits(const std::vector<uint64_t>& waits)
+void printWaits(const std::vector<uint64_t>& waits, uint64_t writes)
 {
     uint64_t total = 0;
     for (uint64_t count : waits)
@@ -502,9 +520,9 @@ void printWaits(const std::vector<uint64_t>& waits)
     uint64_t overFrame = 0;
     for (size_t i = 16'700 / waitBucketUs; i < waits.size(); ++i)
         overFrame += waits[i];
-    std::printf("bounzer-relay: %llu messages written; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
+    std::printf("bounzer-relay: %llu messages written in %llu writes; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
                 "(99.9%%), %.1f ms (all); %llu over 16.7 ms\n",
-                static_cast<unsigned long long>(total), percentile(0.5), percentile(0.99), percentile(0.999),
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(writes), percentile(0.5), percentile(0.99), percentile(0.999),
                 percentile(1.0), static_cast<unsigned long long>(overFrame));
 }
 
@@ -594,7 +612,7 @@ int runRelayServer(const RelayOptions& options)
     server = nullptr;
     httpAnswers = nullptr;
     if (options.printStats)
-        printWaits(state.waits);
+        printWaits(state.waits, state.counts.writes);
     std::printf("bounzer-relay: stopped\n");
     return 0;
 }
