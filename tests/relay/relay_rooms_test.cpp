@@ -373,13 +373,23 @@ TEST(RelayRooms, SixtyASecondGoesOnForever)
     }
 }
 
-TEST(RelayRooms, TheRelayRefusesConnectionsOverItsCap)
+TEST(RelayRooms, TheRelayRefusesConnectionsOverItsCapKeepingAnEighthForOpenRooms)
 {
     Rooms rooms;
-    rooms.relay.limits.maxConnections = 4;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(rooms.closureOf(rooms.join("/")), nullptr);
-    ConnectionId over = rooms.join("/");
+    rooms.relay.limits.maxConnections = 16;
+    std::vector<std::string> codes;
+    for (int i = 0; i < 14; ++i) {
+        ConnectionId host = rooms.join("/");
+        ASSERT_EQ(rooms.closureOf(host), nullptr) << i;
+        codes.push_back(roomPath(rooms.joinedOf(host).room));
+    }
+    // New rooms stop at 14 of 16; the last two places are for sites joining a room already open.
+    ConnectionId stranger = rooms.join("/new");
+    ASSERT_NE(rooms.closureOf(stranger), nullptr);
+    EXPECT_EQ(rooms.closureOf(stranger)->code, CloseRelayFull);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(rooms.closureOf(rooms.join(codes[static_cast<size_t>(i)])), nullptr) << i;
+    ConnectionId over = rooms.join(codes[2]);
     ASSERT_NE(rooms.closureOf(over), nullptr);
     EXPECT_EQ(rooms.closureOf(over)->code, CloseRelayFull);
 }

@@ -93,12 +93,15 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
     ConnectionId id = relay.nextConnection++;
     if (relay.nextConnection == 0)
         relay.nextConnection = 1;
-    if (relay.connections.size() >= relay.limits.maxConnections) {
+    std::string code;
+    bool fresh = path == "/" || path == "/new";
+    // An eighth of the connections is kept for sites joining an open room, so that strangers making rooms
+    // cannot keep a room's own players out.
+    size_t cap = relay.limits.maxConnections - (fresh ? relay.limits.maxConnections / 8 : 0);
+    if (relay.connections.size() >= cap) {
         refuse(id, CloseRelayFull, "relay full", actions);
         return id;
     }
-    std::string code;
-    bool fresh = path == "/" || path == "/new";
     if (fresh && relay.draining) {
         refuse(id, CloseRestarting, "relay restarting: try again", actions);
         return id;
