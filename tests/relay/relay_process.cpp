@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -56,7 +57,10 @@ bool startRelay(RelayProcess& relay, const std::vector<std::string>& arguments, 
     int errorEnds[2] = {-1, -1};
     if (relay.errorsTo == RelayErrors::Capture && pipe(errorEnds) != 0)
         return false;
-    std::vector<std::string> all = {BOUNZER_RELAY_PROGRAM, "--bind", "127.0.0.1", "--port", "0"};
+    // Another build of the relay may stand in (to measure or test it before and after a change).
+    const char* program = std::getenv("BOUNZER_RELAY_PROGRAM");
+    std::vector<std::string> all = {program && *program ? program : BOUNZER_RELAY_PROGRAM, "--bind", "127.0.0.1",
+                                    "--port", "0"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     pid_t parent = getpid();
     relay.pid = fork();

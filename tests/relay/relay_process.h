@@ -18,7 +18,8 @@ struct RelayProcess {
     std::string finalErrors; // what it wrote to stderr, when captured, read once it has ended
 };
 
-// Starts the relay with extra arguments after --bind 127.0.0.1 --port 0; false (and the child gone) if
+// Starts the relay (the build's, or the program the environment variable BOUNZER_RELAY_PROGRAM names) with
+// extra arguments after --bind 127.0.0.1 --port 0; false (and the child gone) if
 // it does not say where it listens within limitMs.
 bool startRelay(RelayProcess& relay, const std::vector<std::string>& arguments, int limitMs = 20000);
 

@@ -85,6 +85,7 @@ std::string formatMetrics(const RelayCounts& counts, const RelayGauges& gauges)
     single(out, "bounzer_relay_messages_sent_total", "counter", "Messages written to sites.", counts.messagesSent);
     single(out, "bounzer_relay_sent_bytes_total", "counter", "Bytes of the messages written to sites.",
            counts.bytesSent);
+    single(out, "bounzer_relay_writes_total", "counter", "Socket writes the messages to sites took.", counts.writes);
 
     family(out, "bounzer_relay_closes_total", "counter",
            "Connections ended, by the close code the relay sent (0: the site closed) and its reason.");

@@ -20,6 +20,7 @@ struct RelayCounts {
     uint64_t bytesReceived = 0;    // their bytes, without the WebSocket framing
     uint64_t messagesSent = 0;     // messages written to sites, the relay's own included
     uint64_t bytesSent = 0;
+    uint64_t writes = 0;           // socket writes they took (several messages leave in one when they can)
     std::map<std::pair<uint16_t, std::string>, uint64_t> closes; // by code (0: the site's own) and reason
     std::array<uint64_t, waitBoundsUs.size() + 1> waits{};       // per bucket, not yet cumulative
     int64_t waitedUs = 0;                                        // all waits added up

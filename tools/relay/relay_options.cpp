@@ -26,8 +26,13 @@ OptionRead readOperatorOption(const std::vector<std::string>& arguments, size_t&
         int* value;
         int low, high;
     };
-    const Numeric numbers[] = {{"--grace", &options.graceSeconds, 0, 86400}};
+    const Numeric numbers[] = {{"--grace", &options.graceSeconds, 0, 86400},
+                               {"--max-per-address", &options.maxPerAddress, 1, 1000000}};
     const std::string& name = arguments[i];
+    if (name == "--behind-proxy") {
+        options.behindProxy = true;
+        return Read;
+    }
     for (const Numeric& number : numbers) {
         if (name != number.name)
             continue;
@@ -104,7 +109,7 @@ const char* relayUsage()
 {
     return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
            "                     [--max-connections N] [--stats] [--grace SECONDS]\n"
-           "                     [--version] [--help]\n"
+           "                     [--max-per-address N] [--behind-proxy] [--version] [--help]\n"
            "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
            "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
            "  ws://HOST:P/CODE   joins the room CODE\n"
@@ -117,5 +122,8 @@ const char* relayUsage()
            "  --stats            on the way out, print how long messages waited in the relay\n"
            "Running it for players (GET /healthz and /metrics on the same port):\n"
            "  --grace SECONDS    on SIGTERM, take no new room and end when the last room ends or after\n"
-           "                     SECONDS (default 300); a second SIGTERM ends at once\n";
+           "                     SECONDS (default 300); a second SIGTERM ends at once\n"
+           "  --max-per-address N  at most N connections from one client address (default 32)\n"
+           "  --behind-proxy     take the client's address from the last X-Forwarded-For entry (set only\n"
+           "                     when a balancer in front sets that header; anyone could send it)\n";
 }

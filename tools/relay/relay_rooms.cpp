@@ -93,12 +93,15 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
     ConnectionId id = relay.nextConnection++;
     if (relay.nextConnection == 0)
         relay.nextConnection = 1;
-    if (relay.connections.size() >= relay.limits.maxConnections) {
+    std::string code;
+    bool fresh = path == "/" || path == "/new";
+    // An eighth of the connections is kept for sites joining an open room, so that strangers making rooms
+    // cannot keep a room's own players out.
+    size_t cap = relay.limits.maxConnections - (fresh ? relay.limits.maxConnections / 8 : 0);
+    if (relay.connections.size() >= cap) {
         refuse(id, CloseRelayFull, "relay full", actions);
         return id;
     }
-    std::string code;
-    bool fresh = path == "/" || path == "/new";
     if (fresh && relay.draining) {
         refuse(id, CloseRestarting, "relay restarting: try again", actions);
         return id;
@@ -154,9 +157,12 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     if (found == relay.connections.end())
         return;
     Connection& sender = found->second;
-    if (!takeToken(relay.limits, sender.bucket, nowUs)) {
-        closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
-        return;
+    if (sender.messageSinceUs < 0) {
+        if (!takeToken(relay.limits, sender.bucket, nowUs)) {
+            closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
+            return;
+        }
+        sender.messageSinceUs = nowUs;
     }
     if (sender.partial.size() + size > relay.limits.maxMessageBytes) {
         closeSite(relay, id, CloseTooBig, "message too big", nowUs, actions);
@@ -176,6 +182,20 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     }
     relaySend(relay, id, sender, send, nowUs, actions);
     sender.partial.clear();
+    sender.messageSinceUs = -1;
+}
+
+int64_t unfinishedSinceUs(const Relay& relay, ConnectionId id)
+{
+    auto found = relay.connections.find(id);
+    return found == relay.connections.end() ? -1 : found->second.messageSinceUs;
+}
+
+void closeIfUnfinished(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
+{
+    int64_t since = unfinishedSinceUs(relay, id);
+    if (since >= 0 && nowUs - since >= relay.limits.unfinishedUs)
+        closeSite(relay, id, CloseBadMessage, "message unfinished", nowUs, actions);
 }
 
 void disconnectSite(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)

@@ -15,6 +15,7 @@
 #include <random>
 #include <sys/random.h>
 
+#include "address_guard.h"
 #include "delay_queue.h"
 #include "relay_metrics.h"
 #include "relay_rooms.h"
@@ -31,6 +32,7 @@ constexpr int64_t closeQuietUs = 100'000;
 constexpr int64_t closeGraceUs = 2'000'000;
 // Messages written to one socket in one writable call at most, so that one busy site cannot hold up the rest.
 constexpr int maxWritesPerCall = 16;
+static_assert(maxSendBytes + fromHeaderBytes < 65536, "a frame's length fits the 16-bit form");
 // How long shutdown waits for the close frames to leave.
 constexpr int64_t shutdownDrainUs = 1'000'000;
 
@@ -47,6 +49,7 @@ struct Outbox {
     int64_t closeByUs = 0;
     uint16_t closeCode = 0;
     std::string closeReason;
+    std::string address; // the client's, once admitted (released when the socket goes)
 };
 
 // What lws keeps for each connection (zero-filled memory; plain data only).
@@ -66,6 +69,9 @@ struct ServerState {
     std::vector<uint8_t> writeBuffer;
     std::vector<uint64_t> waits; // messages written, by the 0.1 ms they waited in the relay (--stats)
     RelayCounts counts;          // for /metrics
+    AddressGuard guard;
+    bool behindProxy = false;
+    int64_t forgetAddressesAtUs = 0;
 };
 
 constexpr int64_t waitBucketUs = 100;
@@ -200,6 +206,20 @@ void closeNow(Outbox& outbox)
     lws_callback_on_writable(outbox.wsi);
 }
 
+// One binary WebSocket frame as a server sends it (final, unmasked) around message, appended to out.
+void appendServerFrame(const std::vector<uint8_t>& message, std::vector<uint8_t>& out)
+{
+    out.push_back(0x82);
+    if (message.size() < 126) {
+        out.push_back(static_cast<uint8_t>(message.size()));
+    } else {
+        out.push_back(126);
+        out.push_back(static_cast<uint8_t>(message.size() >> 8));
+        out.push_back(static_cast<uint8_t>(message.size()));
+    }
+    out.insert(out.end(), message.begin(), message.end());
+}
+
 int writeNext(lws* wsi, Outbox& outbox)
 {
     if (outbox.closing) {
@@ -209,31 +229,73 @@ int writeNext(lws* wsi, Outbox& outbox)
                          reinterpret_cast<unsigned char*>(outbox.closeReason.data()), outbox.closeReason.size());
         return -1;
     }
-    // Several messages a call, as long as the socket takes each whole: one a call would leave a busy site's
-    // messages waiting a round of the service loop each.
-    for (int written = 0; written < maxWritesPerCall && !outbox.pending.empty(); ++written) {
-        const std::vector<uint8_t>& message = outbox.pending.front().bytes;
-        std::vector<uint8_t>& buffer = server->writeBuffer;
-        buffer.resize(LWS_PRE + message.size());
-        std::memcpy(buffer.data() + LWS_PRE, message.data(), message.size());
-        if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
-            static_cast<int>(message.size()))
-            return -1;
-        int64_t waitedUs = nowUs() - outbox.pending.front().readyUs;
+    // Everything waiting for the site leaves in one write, each message its own frame in the buffer: a write
+    // a message is what a relay's processor time goes to (the kernel's send). At most maxWritesPerCall
+    // messages, so that one busy site cannot hold up the rest.
+    std::vector<uint8_t>& buffer = server->writeBuffer;
+    buffer.resize(LWS_PRE);
+    int64_t now = nowUs();
+    int batched = 0;
+    for (; batched < maxWritesPerCall && batched < static_cast<int>(outbox.pending.size()); ++batched) {
+        const PendingMessage& pending = outbox.pending[static_cast<size_t>(batched)];
+        appendServerFrame(pending.bytes, buffer);
+        int64_t waitedUs = now - pending.readyUs;
         countWait(server->counts, waitedUs);
         ++server->counts.messagesSent;
-        server->counts.bytesSent += message.size();
+        server->counts.bytesSent += pending.bytes.size();
         if (!server->waits.empty()) {
             int64_t waited = waitedUs / waitBucketUs;
             ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
         }
-        outbox.pending.pop_front();
-        if (lws_partial_buffered(wsi))
-            break;
     }
+    size_t size = buffer.size() - LWS_PRE;
+    // Raw: the frames are whole; lws keeps what the socket does not take and writes it first.
+    if (lws_write(wsi, buffer.data() + LWS_PRE, size, LWS_WRITE_RAW) < static_cast<int>(size))
+        return -1;
+    ++server->counts.writes;
+    outbox.pending.erase(outbox.pending.begin(), outbox.pending.begin() + batched);
     if (!outbox.pending.empty())
         lws_callback_on_writable(wsi);
     return 0;
+}
+
+// The client's address: the socket's peer, or behind a balancer the last X-Forwarded-For entry (the one the
+// balancer added; those before it are the client's own word). Without the header, the balancer's.
+std::string clientAddress(lws* wsi)
+{
+    char text[256] = {};
+    if (server->behindProxy) {
+        std::string last;
+        for (int fragment = 0;
+             lws_hdr_copy_fragment(wsi, text, sizeof text, WSI_TOKEN_X_FORWARDED_FOR, fragment) > 0; ++fragment)
+            last = text;
+        last = last.substr(last.find_last_of(',') + 1);
+        last.erase(0, last.find_first_not_of(" \t"));
+        last.erase(last.find_last_not_of(" \t") + 1);
+        if (!last.empty())
+            return last;
+    }
+    lws_get_peer_simple(wsi, text, sizeof text);
+    return text;
+}
+
+// The per-address limits before the rooms decide: a connection over its address's share, or a code named by
+// an address that has guessed too many, is refused (a Closure for id); true when the rooms may decide.
+bool admit(ConnectionId id, Outbox& outbox, lws* wsi, const std::string& path, int64_t now)
+{
+    std::string address = clientAddress(wsi);
+    if (!admitConnection(server->guard, address, now)) {
+        server->actions.closures.push_back({id, CloseAddressFull, "too many connections from your address"});
+        return false;
+    }
+    outbox.address = std::move(address);
+    bool byCode = path != "/" && path != "/new";
+    if (byCode && !mayTryRoomCode(server->guard, outbox.address, now)) {
+        server->actions.closures.push_back(
+            {id, CloseTooManyGuesses, "too many wrong room codes: wait a minute"});
+        return false;
+    }
+    return true;
 }
 
 int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
@@ -244,8 +306,19 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
         int64_t now = nowUs();
         session->id = server->relay.nextConnection;
         // The outbox exists before the rooms decide, so that a refusal has a socket to close.
-        server->outboxes[session->id].wsi = wsi;
-        ConnectionId id = connectSite(server->relay, requestPath(wsi), now, server->actions);
+        Outbox& outbox = server->outboxes[session->id];
+        outbox.wsi = wsi;
+        std::string path = requestPath(wsi);
+        ConnectionId id = session->id;
+        if (!admit(id, outbox, wsi, path, now)) {
+            if (++server->relay.nextConnection == 0)
+                server->relay.nextConnection = 1;
+        } else {
+            id = connectSite(server->relay, path, now, server->actions);
+            for (const Closure& closure : server->actions.closures)
+                if (closure.who == id && (closure.code == CloseNoSuchRoom || closure.code == CloseBadRoomCode))
+                    countWrongCode(server->guard, outbox.address, now);
+        }
         if (id != session->id) {
             server->outboxes[id] = std::move(server->outboxes[session->id]);
             server->outboxes.erase(session->id);
@@ -268,13 +341,23 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
         }
         receiveFragment(server->relay, session->id, static_cast<const uint8_t*>(in), len,
                         lws_is_final_fragment(wsi) != 0, now, server->actions);
+        // A message begun now must end within its time, however slowly its bytes come.
+        if (unfinishedSinceUs(server->relay, session->id) == now)
+            lws_set_timer_usecs(wsi, server->relay.limits.unfinishedUs);
         applyActions(now);
         return 0;
     }
     case LWS_CALLBACK_TIMER: {
         auto found = server->outboxes.find(session->id);
-        if (found != server->outboxes.end() && found->second.closing)
+        if (found != server->outboxes.end() && found->second.closing) {
             closeNow(found->second);
+            return 0;
+        }
+        int64_t now = nowUs();
+        closeIfUnfinished(server->relay, session->id, now, server->actions);
+        if (int64_t since = unfinishedSinceUs(server->relay, session->id); since >= 0)
+            lws_set_timer_usecs(wsi, since + server->relay.limits.unfinishedUs - now);
+        applyActions(now);
         return 0;
     }
     case LWS_CALLBACK_SERVER_WRITEABLE: {
@@ -286,6 +369,8 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
         auto found = server->outboxes.find(session->id);
         if (found != server->outboxes.end() && !found->second.closing)
             ++server->counts.closes[{0, "site left"}];
+        if (found != server->outboxes.end() && !found->second.address.empty())
+            releaseConnection(server->guard, found->second.address, now);
         server->outboxes.erase(session->id);
         disconnectSite(server->relay, session->id, now, server->actions);
         applyActions(now);
@@ -382,6 +467,11 @@ constexpr int64_t tickUs = 50'000;
 lws_sorted_usec_list_t serviceTick{};
 void onServiceTick(lws_sorted_usec_list_t* sul)
 {
+    int64_t now = nowUs();
+    if (now >= server->forgetAddressesAtUs) {
+        forgetIdleAddresses(server->guard, now);
+        server->forgetAddressesAtUs = now + 10'000'000;
+    }
     lws_sul_schedule(server->context, 0, sul, onServiceTick, tickUs);
 }
 
@@ -409,7 +499,7 @@ void serveUntilStopped(int graceSeconds)
 
 // One line: how many messages were written and how long they waited between the relay having them and
 // handing them to the socket.
-void printWaits(const std::vector<uint64_t>& waits)
+void printWaits(const std::vector<uint64_t>& waits, uint64_t writes)
 {
     uint64_t total = 0;
     for (uint64_t count : waits)
@@ -430,9 +520,9 @@ void printWaits(const std::vector<uint64_t>& waits)
     uint64_t overFrame = 0;
     for (size_t i = 16'700 / waitBucketUs; i < waits.size(); ++i)
         overFrame += waits[i];
-    std::printf("bounzer-relay: %llu messages written; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
+    std::printf("bounzer-relay: %llu messages written in %llu writes; waited under %.1f ms (median), %.1f ms (99%%), %.1f ms "
                 "(99.9%%), %.1f ms (all); %llu over 16.7 ms\n",
-                static_cast<unsigned long long>(total), percentile(0.5), percentile(0.99), percentile(0.999),
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(writes), percentile(0.5), percentile(0.99), percentile(0.999),
                 percentile(1.0), static_cast<unsigned long long>(overFrame));
 }
 
@@ -450,6 +540,8 @@ int runRelayServer(const RelayOptions& options)
     state.relay.limits.delayUs = int64_t{options.delayMs} * 1000;
     state.relay.limits.jitterUs = int64_t{options.jitterMs} * 1000;
     state.relay.random = randomBits;
+    state.guard.limits.maxConnections = static_cast<size_t>(options.maxPerAddress);
+    state.behindProxy = options.behindProxy;
     if (options.printStats)
         state.waits.assign(waitBuckets, 0);
 
@@ -489,6 +581,9 @@ int runRelayServer(const RelayOptions& options)
     // No security-header preset: its content policy forbids the page's inline script and compiling
     // WebAssembly.
     info.fd_limit_per_thread = static_cast<unsigned int>(options.maxConnections) + 64;
+    // Text frames must be UTF-8: lws closes with 1007 otherwise. (A connection that has not finished its opening
+    // handshake lws closes by itself within 10 s.)
+    info.options |= LWS_SERVER_OPTION_VALIDATE_UTF8;
     state.context = lws_create_context(&info);
     if (!state.context) {
         std::fprintf(stderr, "bounzer-relay: cannot listen on port %d\n", options.port);
@@ -517,7 +612,7 @@ int runRelayServer(const RelayOptions& options)
     server = nullptr;
     httpAnswers = nullptr;
     if (options.printStats)
-        printWaits(state.waits);
+        printWaits(state.waits, state.counts.writes);
     std::printf("bounzer-relay: stopped\n");
     return 0;
 }
