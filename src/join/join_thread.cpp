@@ -43,8 +43,11 @@ void show(FrameDrawing drawing, const RoomSite& room, bool begun)
     clearFrame();
     if (!device.beginScene())
         return;
+    const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
+    if (begun && place.hidesMenu)
+        drawing.menuLineCount = 0;
     drawFrame(drawing);
-    drawNotice(notice, begun ? noticeHeightUnder(drawing.menuLineCount, notice) : noticeMiddle);
+    drawNotice(notice, begun ? place.centreY : noticeMiddle);
     device.endScene();
     device.present();
 }
