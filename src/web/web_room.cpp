@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <memory>
 #include <cstdio>
@@ -65,6 +66,10 @@ void show(const std::vector<std::string>& notice)
         return;
     FrameDrawing drawing = web.drawing;
     drawing.statusLineShown = roomHostsNow(web.room) && notice.empty();
+    // Before the game the notice stands in the middle, where the title
+    // would: the title gives way to it.
+    if (!web.started && !notice.empty())
+        drawing.cameraDistance = std::min(drawing.cameraDistance, 2.0f);
     const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
     if (web.started && place.hidesMenu)
         drawing.menuLineCount = 0;
