@@ -1,5 +1,6 @@
 #include "join/join.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +44,15 @@ void show(FrameDrawing drawing, const RoomSite& room, bool begun)
     clearFrame();
     if (!device.beginScene())
         return;
+    // Before the game the notice stands in the middle, where the title
+    // would: the title gives way to it.
+    if (!begun && !notice.empty())
+        drawing.cameraDistance = std::min(drawing.cameraDistance, 2.0f);
+    const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
+    if (begun && place.hidesMenu)
+        drawing.menuLineCount = 0;
     drawFrame(drawing);
-    drawNotice(notice, begun ? noticeHeightUnder(drawing.menuLineCount, notice) : noticeMiddle);
+    drawNotice(notice, begun ? place.centreY : noticeMiddle);
     device.endScene();
     device.present();
 }

@@ -495,13 +495,19 @@ std::vector<std::string> playingNotice(const RoomSite& room)
 {
     std::vector<std::string> lines;
     const NetSession& s = room.session;
-    // Sites whose input this one waits for and has not heard from for a while.
+    // Sites whose input this one waits for and has not heard from for a while;
+    // only those furthest behind: a site that waits for them goes quiet too.
+    uint32_t behind = UINT32_MAX;
+    for (int i = 0; i < s.siteCount; ++i)
+        if (!s.sites[i].gone)
+            behind = std::min(behind, s.sites[i].received);
     uint32_t longest = 0;
     std::vector<int> quiet;
     for (int i = 0; i < s.siteCount; ++i) {
         const NetSite& site = s.sites[i];
         const uint32_t silent = room.clockMs - room.heardAt[i];
-        if (i != s.localSite && !site.gone && site.received <= s.shown && silent >= quietNoticeMs) {
+        if (i != s.localSite && !site.gone && site.received == behind && site.received <= s.shown &&
+            silent >= quietNoticeMs) {
             quiet.push_back(i);
             longest = std::max(longest, silent);
         }

@@ -20,6 +20,9 @@ constexpr uint32_t noticeColour = 0xFFFFFFFF;
 // The menu's lines, as drawMenuLines spaces them.
 constexpr float menuTop = 0.75f;
 constexpr float menuLineStep = 0.4f;
+// The lowest a notice's line goes: where the status line stands, the lowest
+// text the screen shows whole.
+constexpr float noticeBottom = -1.22f;
 
 std::vector<std::string> brokenLines(const std::vector<std::string>& lines)
 {
@@ -70,13 +73,17 @@ void drawNotice(const std::vector<std::string>& lines, float centreY)
     setClosingStates();
 }
 
-float noticeHeightUnder(uint32_t menuLineCount, const std::vector<std::string>& lines)
+NoticePlace placeNotice(uint32_t menuLineCount, const std::vector<std::string>& lines)
 {
     if (lines.empty())
-        return noticeLow;
+        return {noticeLow, false};
     const float half = noticeLineHeight * float(brokenLines(lines).size() - 1) / 2.0f;
-    float top = noticeLow + half;
-    if (menuLineCount > 0)
-        top = std::min(top, menuTop - menuLineStep * float(menuLineCount));
-    return top - half;
+    // Low, but with its last line no lower than the status line's.
+    const float low = std::max(noticeLow, noticeBottom + half);
+    if (menuLineCount == 0)
+        return {low, false};
+    const float underMenu = menuTop - menuLineStep * float(menuLineCount) - half;
+    if (underMenu - half >= noticeBottom)
+        return {std::min(low, underMenu), false};
+    return {low, true};
 }

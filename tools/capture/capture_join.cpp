@@ -103,8 +103,11 @@ void showFrame(FrameDrawing drawing, const RoomSite* room = nullptr)
         return;
     const std::vector<std::string> notice = room ? roomNotice(*room) : std::vector<std::string>{};
     drawing.statusLineShown = (!room || roomHostsNow(*room)) && notice.empty();
+    const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
+    if (place.hidesMenu)
+        drawing.menuLineCount = 0;
     drawFrame(drawing);
-    drawNotice(notice, noticeHeightUnder(drawing.menuLineCount, notice));
+    drawNotice(notice, place.centreY);
     device.endScene();
     device.present();
 }
