@@ -237,6 +237,21 @@ void peerLeft(RoomSite& room, uint16_t site)
     }
 }
 
+// No site runs further ahead of another than the inputs a session keeps.
+constexpr size_t earlyKept = maxNetSites * inputRing;
+
+void keepEarly(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
+{
+    if (room.isHost || room.phase != RoomWaiting || !listed(room.hellos, from) || room.early.size() >= earlyKept)
+        return;
+    RelayEvent& kept = room.early.emplace_back();
+    kept.kind = RelayFrom;
+    kept.site = from;
+    kept.payload = payload;
+}
+
+void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload);
+
 void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
 {
     room.welcome = welcome;
@@ -247,6 +262,10 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
         at = room.clockMs;
     room.departures.clear();
     startRoomLog(room.log, room.welcome);
+    std::vector<RelayEvent> early;
+    early.swap(room.early);
+    for (const RelayEvent& kept : early)
+        received(room, kept.site, kept.payload);
 }
 
 void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
@@ -269,11 +288,13 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
+        keepEarly(room, from, payload);
         if (playing && !receiveInput(room.session, from, *input))
             dropSite(room, from); // inputs that break the rules: its players go to the computer
         else if (playing)
             room.heardAt[sessionIndexOf(room.session, from)] = room.clockMs;
     } else if (const auto* hash = std::get_if<HashMessage>(&message)) {
+        keepEarly(room, from, payload);
         if (playing)
             receiveHash(room.session, *hash);
     } else if (const auto* ping = std::get_if<PingMessage>(&message)) {

@@ -616,3 +616,71 @@ TEST_F(RoomTest, ASiteGoneQuietIsNamedWithHowLongAfterHalfASecond)
     game.run(1); // the host's input comes
     EXPECT_EQ(joinedLines(roomNotice(game.guest)), "");
 }
+
+TEST_F(RoomTest, InputsThatComeBeforeAGuestsWelcomeAreKeptForIt)
+{
+    // The third's Welcome is late (the host's messages to it keep their
+    // order, as the relay keeps them): meanwhile the second runs ahead on
+    // guesses as far as the window lets it, and its Inputs, which carry only
+    // the newest frames, reach the third before the third plays. The third
+    // must take them once it does, else it finds a gap and drops the second
+    // alone, and every site is out of sync at the first hashed frame.
+    Relay relay;
+    RoomSite sites[3];
+    GameState states[3];
+    for (RoomSite& s : sites)
+        relay.join(s);
+    relay.deliver();
+    for (GameState& g : states)
+        g = gameState;
+    beginRoomGame(sites[0]);
+    std::vector<RoomPost> late;
+    std::erase_if(sites[0].outbox, [&late](const RoomPost& p) {
+        if (p.target == 3)
+            late.push_back(p);
+        return p.target == 3;
+    });
+    ASSERT_EQ(late.size(), 1u);
+    auto tick = [&](int i, int t) {
+        std::swap(gameState, states[i]);
+        restoreStateKeepingView(gameState);
+        FrameInput frame;
+        frame.now = uint32_t(t) * 16;
+        frame.cursor = {320 + (i == 1 ? 3 * (t % 7) : 0), 240};
+        if (i == 0 && t == 20)
+            frame.keys[frame.keyCount++] = {1, KeyReturn};
+        addRoomInput(sites[i], frame, true);
+        FrameDrawing drawing;
+        advanceRoom(sites[i], drawing);
+        std::swap(gameState, states[i]);
+    };
+    for (int t = 0; t < 2 * int(rollbackWindow); ++t) {
+        for (int i = 0; i < 3; ++i)
+            tick(i, t);
+        std::vector<RoomPost> posts;
+        posts.swap(sites[0].outbox);
+        for (const RoomPost& p : posts) {
+            if (p.target == everySite || p.target == 3)
+                late.push_back({3, p.bytes});
+            if (p.target == everySite || p.target == 2)
+                sites[0].outbox.push_back({2, p.bytes});
+        }
+        relay.deliver();
+    }
+    ASSERT_EQ(sites[2].phase, RoomWaiting);
+    ASSERT_GT(sites[1].session.sites[1].received, uint32_t(maxInputFrames) + sites[1].session.inputDelay)
+        << "the second's Inputs no longer reach back to its first frames";
+    sites[0].outbox.insert(sites[0].outbox.begin(), late.begin(), late.end());
+    relay.deliver();
+    for (int t = 2 * int(rollbackWindow); t < 3 * int(hashIntervalFrames); ++t) {
+        for (int i = 0; i < 3; ++i)
+            tick(i, t);
+        relay.deliver();
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(sites[i].phase, RoomPlaying) << sites[i].endReason;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_FALSE(sites[i].session.sites[j].gone) << "site " << i << " dropped site " << j;
+        EXPECT_GT(sites[i].session.confirmed, 2 * hashIntervalFrames) << "two hashes met on " << i;
+    }
+}
