@@ -237,12 +237,15 @@ void peerLeft(RoomSite& room, uint16_t site)
     }
 }
 
-// No site runs further ahead of another than the inputs a session keeps.
-constexpr size_t earlyKept = maxNetSites * inputRing;
-
+// Kept from one site at most: none runs further ahead of another than the
+// inputs a session keeps. (A site that came before this one said its Hello
+// before this one was there to hear it: whether it is in the game only the
+// Welcome tells.)
 void keepEarly(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
 {
-    if (room.isHost || room.phase != RoomWaiting || !listed(room.hellos, from) || room.early.size() >= earlyKept)
+    if (room.isHost || room.phase != RoomWaiting || !listed(room.present, from) ||
+        std::count_if(room.early.begin(), room.early.end(), [from](const RelayEvent& e) { return e.site == from; }) >=
+            long(inputRing))
         return;
     RelayEvent& kept = room.early.emplace_back();
     kept.kind = RelayFrom;

@@ -82,7 +82,7 @@ struct RoomSite {
     PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
     std::vector<KeyEvent> waitingKeys; // come while the session took no input
     std::vector<RoomPost> outbox;
-    // Inputs and Hashes of sites that said Hello, come before this guest's
+    // Inputs and Hashes of sites in the room, come before this guest's
     // Welcome (theirs may come first: the relay orders only each sender's
     // own), taken once it plays. An Input carries only the newest frames, so
     // one left unheard would leave a gap.

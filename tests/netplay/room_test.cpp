@@ -628,8 +628,10 @@ TEST_F(RoomTest, InputsThatComeBeforeAGuestsWelcomeAreKeptForIt)
     Relay relay;
     RoomSite sites[3];
     GameState states[3];
-    for (RoomSite& s : sites)
-        relay.join(s);
+    relay.join(sites[0]);
+    relay.join(sites[1]);
+    relay.deliver(); // the second's Hello went before the third came
+    relay.join(sites[2]);
     relay.deliver();
     for (GameState& g : states)
         g = gameState;
