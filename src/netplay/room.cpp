@@ -194,8 +194,12 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         received(room, event.site, event.payload);
         break;
     case RelayClosed:
-        end(room, event.closeReason.empty() ? "THE RELAY CLOSED THE CONNECTION"
-                                            : "THE RELAY CLOSED THE CONNECTION: " + event.closeReason);
+        // A relay that failed its certificate check never spoke: its reason stands alone.
+        if (event.closeCode == 0 && event.closeReason.rfind(relayNotTrusted, 0) == 0)
+            end(room, event.closeReason);
+        else
+            end(room, event.closeReason.empty() ? "THE RELAY CLOSED THE CONNECTION"
+                                                : "THE RELAY CLOSED THE CONNECTION: " + event.closeReason);
         break;
     }
 }

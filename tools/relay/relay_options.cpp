@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "net/room_code.h"
+
 namespace {
 
 bool readNumber(const std::string& text, int low, int high, int& value)
@@ -54,6 +56,14 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
         }
         if (known)
             continue;
+        if (name == "--shard") {
+            if (i + 1 >= arguments.size() || !parseShardLetter(arguments[i + 1], options.shard)) {
+                error = "--shard needs one letter of the room codes (0-9 and A-Z but I, L, O and U)";
+                return false;
+            }
+            ++i;
+            continue;
+        }
         if (name == "--web" || name == "--bind") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 error = name + (name == "--web" ? " needs a folder" : " needs an address");
@@ -71,7 +81,7 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
 const char* relayUsage()
 {
     return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
-           "                     [--max-connections N] [--stats] [--version] [--help]\n"
+           "                     [--max-connections N] [--shard K] [--stats] [--version] [--help]\n"
            "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
            "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
            "  ws://HOST:P/CODE   joins the room CODE\n"
@@ -81,5 +91,7 @@ const char* relayUsage()
            "  --delay MS         hold every message MS milliseconds before passing it on (testing)\n"
            "  --jitter MS        plus a uniform 0..MS milliseconds, keeping each site's order (testing)\n"
            "  --max-connections N  at most N WebSocket connections at once (default 4096)\n"
+           "  --shard K          every room code this relay draws begins with K, one of the code's\n"
+           "                     characters, for a balancer in front of many relays (deploy/haproxy)\n"
            "  --stats            on the way out, print how long messages waited in the relay\n";
 }

@@ -206,10 +206,34 @@ int writeNext(lws* wsi, Outbox& outbox)
     return 0;
 }
 
+// GET /healthz: 200 while the relay takes rooms, for a balancer's health check.
+int answerHealthCheck(lws* wsi)
+{
+    unsigned char buffer[LWS_PRE + 256];
+    unsigned char* start = buffer + LWS_PRE;
+    unsigned char* at = start;
+    if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, "text/plain", 3, &at, buffer + sizeof buffer) ||
+        lws_finalize_write_http_header(wsi, start, &at, buffer + sizeof buffer))
+        return 1;
+    lws_callback_on_writable(wsi);
+    return 0;
+}
+
 int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
 {
     auto* session = static_cast<SessionData*>(user);
     switch (reason) {
+    case LWS_CALLBACK_HTTP:
+        if (requestPath(wsi) == "/healthz")
+            return answerHealthCheck(wsi);
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
+    case LWS_CALLBACK_HTTP_WRITEABLE: {
+        unsigned char body[LWS_PRE + 3];
+        std::memcpy(body + LWS_PRE, "ok\n", 3);
+        if (lws_write(wsi, body + LWS_PRE, 3, LWS_WRITE_HTTP_FINAL) != 3)
+            return -1;
+        return lws_http_transaction_completed(wsi) ? -1 : 0;
+    }
     case LWS_CALLBACK_ESTABLISHED: {
         int64_t now = nowUs();
         session->id = server->relay.nextConnection;
@@ -336,6 +360,7 @@ int runRelayServer(const RelayOptions& options)
     state.relay.limits.delayUs = int64_t{options.delayMs} * 1000;
     state.relay.limits.jitterUs = int64_t{options.jitterMs} * 1000;
     state.relay.random = randomBits;
+    state.relay.shard = options.shard;
     if (options.printStats)
         state.waits.assign(waitBuckets, 0);
 
@@ -352,12 +377,19 @@ int runRelayServer(const RelayOptions& options)
     mount.def = "index.html";
     mount.origin_protocol = LWSMPRO_FILE;
     mount.extra_mimetypes = &wasmType;
+    // Ahead of the pages, so that a file cannot stand in for the health check.
+    lws_http_mount health{};
+    health.mountpoint = "/healthz";
+    health.mountpoint_len = 8;
+    health.origin = "bounzer-relay";
+    health.origin_protocol = LWSMPRO_CALLBACK;
+    health.mount_next = options.webDirectory.empty() ? nullptr : &mount;
 
     lws_context_creation_info info{};
     info.port = options.port;
     info.iface = options.bindAddress.empty() ? nullptr : options.bindAddress.c_str();
     info.protocols = protocols;
-    info.mounts = options.webDirectory.empty() ? nullptr : &mount;
+    info.mounts = &health;
     // No security-header preset: its content policy forbids the page's inline script and compiling
     // WebAssembly.
     info.fd_limit_per_thread = static_cast<unsigned int>(options.maxConnections) + 64;
