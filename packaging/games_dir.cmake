@@ -12,8 +12,10 @@ foreach(program ${staged})
   file(RENAME ${bin} ${usr}/games)
 endforeach()
 
-# What strip leaves of the compiler's notes serves no one at run time.
-file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/games/*")
+# What strip leaves of the compiler's notes serves no one at run time. (Each
+# package, the relay's too, is staged in a folder of its own.)
+file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+list(FILTER programs INCLUDE REGEX "/usr/(games|bin)/[^/]+$")
 foreach(program ${programs})
   execute_process(COMMAND ${CPACK_BOUNZER_OBJCOPY} --remove-section=.comment ${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
