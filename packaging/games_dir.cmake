@@ -2,7 +2,9 @@
 # the package: a package of section games keeps its programs in /usr/games
 # (Debian policy 11.11, which lintian holds for all of them, the tools too),
 # while `cmake --install` keeps them in bin/, where any PATH finds them.
-file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/bounzer")
+# (Each package is staged in a folder of its own; the relay's keeps bin/.)
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+list(FILTER staged INCLUDE REGEX "/bin/bounzer$")
 if(NOT staged)
   message(FATAL_ERROR "games_dir: no bin/bounzer under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()
@@ -12,8 +14,7 @@ foreach(program ${staged})
   file(RENAME ${bin} ${usr}/games)
 endforeach()
 
-# What strip leaves of the compiler's notes serves no one at run time. (Each
-# package, the relay's too, is staged in a folder of its own.)
+# What strip leaves of the compiler's notes serves no one at run time.
 file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 list(FILTER programs INCLUDE REGEX "/usr/(games|bin)/[^/]+$")
 foreach(program ${programs})
