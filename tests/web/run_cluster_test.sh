@@ -24,7 +24,11 @@ fi
 work=$(mktemp -d)
 cluster=""
 finish() {
-  [ -z "$cluster" ] || kill -KILL "$cluster" 2> /dev/null || true
+  # serve-cluster.sh ends what it started when told to stop.
+  if [ -n "$cluster" ]; then
+    kill -TERM "$cluster" 2> /dev/null || true
+    wait "$cluster" 2> /dev/null || true
+  fi
   rm -rf "$work"
 }
 trap finish EXIT
