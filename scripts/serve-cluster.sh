@@ -36,8 +36,11 @@ pids=()
 stop() {
   trap - TERM INT EXIT
   local pid left
+  # A relay drains on the first SIGTERM and ends at once on the second: a throw-away cluster need not wait
+  # for its games.
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2> /dev/null || true; done
-  # A relay may finish its games first; what still runs after five seconds is ended.
+  sleep 0.2
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2> /dev/null || true; done
   for _ in $(seq 50); do
     left=0
     for pid in "${pids[@]}"; do kill -0 "$pid" 2> /dev/null && left=1; done
@@ -87,7 +90,7 @@ for ((i = 0; i < count; ++i)); do
     { cat "$work/relay-$letter.log" >&2; echo "serve-cluster: relay $letter did not start" >&2; exit 1; }
   relayPort=${line##* }
   echo "    server $letter 127.0.0.1:$relayPort" >> "$work/relays.cfg"
-  shards+=$'\n'"backend shard_$letter"$'\n'"    option httpchk GET /healthz"$'\n'"    http-check expect status 200"
+  shards+=$'\n'"backend shard_$letter"$'\n'"    option httpchk GET /healthz"$'\n'"    http-check expect rstatus ^(200|503)$"
   shards+=$'\n'"    server $letter 127.0.0.1:$relayPort"$'\n'
   say "relay $letter on 127.0.0.1:$relayPort, process $pid"
 done

@@ -20,8 +20,10 @@
 
 struct RelayConnection;
 
-// The start of the reason a wss:// connection ends with when the relay's certificate fails the check.
+// The start of the reason a wss:// connection ends with when the relay's certificate fails the check; and
+// in the page, which is never told why a connection failed, when a wss:// connection could not be made.
 inline constexpr const char* relayNotTrusted = "NOT A TRUSTED RELAY";
+inline constexpr const char* relayPerhapsNotTrusted = "CANNOT REACH THE RELAY SECURELY";
 
 // One more certificate (PEM) to trust for wss://, for a relay of one's own; "" for the system's alone.
 // Unset, the environment's BOUNZER_CA_FILE is used. Applies to connections opened afterwards.

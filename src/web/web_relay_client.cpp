@@ -106,7 +106,8 @@ EM_BOOL onClose(int, const EmscriptenWebSocketCloseEvent* event, void* user)
     if (event->code == closeAbnormal || event->code == closeNoStatus)
         reportClosed(connection, 0,
                      connection->established ? "connection closed"
-                     : connection->secure    ? "cannot connect securely: the relay is down or its certificate is not trusted here"
+                     : connection->secure    ? std::string(relayPerhapsNotTrusted) +
+                                                   ": IT IS DOWN OR ITS CERTIFICATE IS NOT TRUSTED HERE"
                                              : "cannot connect");
     else
         reportClosed(connection, event->code, event->reason);

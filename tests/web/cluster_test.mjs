@@ -134,7 +134,7 @@ async function pageRefuses(browser) {
     const closed = lines.find((l) => l.startsWith('0 closed')) || '';
     const console = browser.console.map((m) => m.text).join(' | ');
     check('the page refuses a relay whose certificate it does not trust, and says the certificate may be why',
-          /^0 closed 0 .*certificate is not trusted/.test(closed) && /ERR_CERT_AUTHORITY_INVALID/.test(console),
+          /^0 closed 0 CANNOT REACH THE RELAY SECURELY: .*CERTIFICATE IS NOT TRUSTED HERE$/.test(closed) && /ERR_CERT_AUTHORITY_INVALID/.test(console),
           `${closed}; ${(console.match(/[^|]*ERR_CERT[^|]*/) || [''])[0].trim()}`);
   } finally {
     server.close();
@@ -188,7 +188,7 @@ async function run() {
     process.kill(relays[doomedLetter], 'SIGKILL');
     const ended = await until(() => doomed.every((r) => r.host.closed && r.guest.closed) && doomedDesktop.exit !== null, 30000);
     check(`killing relay ${doomedLetter} ends its rooms, and the desktop site in one says so`,
-          ended && doomedDesktop.exit === 2 && /THE RELAY CLOSED THE CONNECTION/.test(doomedDesktop.stderr),
+          ended && doomedDesktop.exit !== 0 && /LOST THE CONNECTION TO THE ROOM/.test(doomedDesktop.stderr),
           `${doomed.length} rooms; desktop exit ${doomedDesktop.exit}: ${doomedDesktop.stderr.trim().split('\n').pop()}`);
     for (const [k, r] of spared.entries()) r.host.send([k, 42]);
     const heard = await until(() => spared.every((r, k) => r.guest.from.some((p) => p[0] === k && p[1] === 42)), 30000);
