@@ -20,3 +20,19 @@ list(FILTER programs INCLUDE REGEX "/usr/(games|bin)/[^/]+$")
 foreach(program ${programs})
   execute_process(COMMAND ${CPACK_BOUNZER_OBJCOPY} --remove-section=.comment ${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+
+# Debian 12 keeps service units in /lib/systemd/system (where dh_installsystemd
+# puts them, and whose folders belong to packages every system has), while
+# `cmake --install` keeps them under its prefix.
+file(GLOB unitFolders LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/usr/lib/systemd")
+foreach(units ${unitFolders})
+  get_filename_component(usrLib ${units} DIRECTORY)
+  get_filename_component(usr ${usrLib} DIRECTORY)
+  get_filename_component(top ${usr} DIRECTORY)
+  file(MAKE_DIRECTORY ${top}/lib)
+  file(RENAME ${units} ${top}/lib/systemd)
+  file(GLOB left ${usrLib}/*)
+  if(NOT left)
+    file(REMOVE_RECURSE ${usrLib})
+  endif()
+endforeach()
