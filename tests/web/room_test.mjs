@@ -11,29 +11,13 @@
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, sleep } from './browser.mjs';
+import { launchBrowser } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import { check, children, runAndEnd, stopProcess, until } from './support.mjs';
 
 const [relayProgram, captureProgram, webDir, workDir] = process.argv.slice(2);
 const frames = 600; // the host's frames: ten seconds at the page's pace
 const MenuPlay = 1;
-let failed = 0, passed = 0;
-const children = []; // what the watchdog ends if the run hangs
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
-
-async function until(condition, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return true;
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
-}
 
 // Starts a program and resolves to { process, lines } once a line of its output matches pattern; lines
 // keeps every line it prints, exit its status once it ends.
@@ -57,18 +41,6 @@ function start(program, args, pattern, name) {
       }
     });
     child.on('exit', () => reject(new Error(`${name} ended: ${run.lines.join(' | ')}`)));
-  });
-}
-
-function stopProcess(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
-    child.on('exit', () => {
-      clearTimeout(timer);
-      resolve();
-    });
-    child.kill('SIGTERM');
   });
 }
 
@@ -223,12 +195,4 @@ async function run() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test did not end within five minutes');
-  for (const child of children) child.kill('SIGKILL');
-  process.exit(1);
-}, 300000);
-await run().catch((error) => check('the run itself', false, String(error && error.stack || error)));
-clearTimeout(watchdog);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runAndEnd(run, 300000, 'five minutes');
