@@ -11,30 +11,13 @@
 import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
-import { launchBrowser, sleep } from './browser.mjs';
+import { launchBrowser } from './browser.mjs';
+import { check, children, runAndEnd, until } from './support.mjs';
 
 const [captureProgram, address, cert, spki, otherCert, otherKey, ...relayArgs] = process.argv.slice(2);
 const relays = Object.fromEntries(relayArgs.map((a) => [a[0], Number(a.slice(2))]));
 const origin = address.replace(/^wss:/, 'https:');
 const frames = 300; // the desktop's frames: five seconds at the page's pace
-let failed = 0, passed = 0;
-const children = []; // what the watchdog ends if the run hangs
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
-
-async function until(condition, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return true;
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
-}
-
 // A bounzer-capture site: its stdout lines, its stderr, and its status once it ends.
 function capture(args, environment = {}) {
   const env = { ...process.env, SDL_AUDIODRIVER: 'dummy', ...environment };
@@ -229,12 +212,4 @@ async function run() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test did not end within eight minutes');
-  for (const child of children) child.kill('SIGKILL');
-  process.exit(1);
-}, 480000);
-await run().catch((error) => check('the run itself', false, String(error && error.stack || error)));
-clearTimeout(watchdog);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runAndEnd(run, 480000, 'eight minutes');

@@ -7,20 +7,14 @@
 # toolchain, Chromium, node, HAProxy, OpenSSL, curl or the relay (no libwebsockets) is missing.
 #   tests/web/run_cluster_test.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "$1" && pwd)
-for tool in emcc chromium node haproxy openssl curl; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "skipped: no $tool (scripts/install-deps.sh --web installs what the cluster test needs)"
-    exit 77
-  fi
+source "$(dirname "$0")/support.sh"
+needs emcc chromium node
+for tool in haproxy openssl curl; do
+  command -v "$tool" > /dev/null || { echo "skipped: no $tool (scripts/install-deps.sh --web installs it)"; exit 77; }
 done
-if [ ! -x "$build/bounzer-relay" ] || [ ! -x "$build/bounzer-capture" ]; then
-  echo "skipped: no $build/bounzer-relay or bounzer-capture (libwebsockets-dev is missing)"
-  exit 77
-fi
-"$root/scripts/build-web.sh" > /dev/null
+needsRelay
+[ -x "$build/bounzer-capture" ] || { echo "skipped: no $build/bounzer-capture"; exit 77; }
+buildPage
 work=$(mktemp -d)
 cluster=""
 finish() {
@@ -57,13 +51,10 @@ processes=$(sed -n 's/.*, process \([0-9]*\)$/\1/p' "$work/cluster.log")
 relays=$(sed -n 's/^serve-cluster: relay \(.\) on .*, process \([0-9]*\)$/\1=\2/p' "$work/cluster.log" | tr '\n' ' ')
 
 status=0
-test=(env NODE_EXTRA_CA_CERTS="$cert" node --experimental-websocket "$here/cluster_test.mjs" "$build/bounzer-capture"
-      "$address" "$cert" "$spki" "$work/other-cert.pem" "$work/other-key.pem" $relays)
-if [ -n "${DISPLAY:-}" ]; then
-  "${test[@]}" || status=$?
-else
-  xvfb-run -a -s "-screen 0 1024x768x24" "${test[@]}" || status=$?
-fi
+# node trusts the throw-away certificate from its start.
+export NODE_EXTRA_CA_CERTS=$cert
+onDisplay node --experimental-websocket "$here/cluster_test.mjs" "$build/bounzer-capture" "$address" "$cert" "$spki" \
+  "$work/other-cert.pem" "$work/other-key.pem" $relays || status=$?
 
 # SIGTERM ends the whole cluster, and its throw-away folder goes with it.
 kill -TERM "$cluster"
