@@ -72,6 +72,9 @@ std::string closedWords(const RelayEvent& event, RoomPhase phase)
 {
     switch (event.closeCode) {
     case 0:
+        // What the client found of a relay's certificate says more than that it could not connect.
+        if (event.closeReason.rfind(relayNotTrusted, 0) == 0 || event.closeReason.rfind(relayPerhapsNotTrusted, 0) == 0)
+            return event.closeReason;
         return phase == RoomConnecting ? "CANNOT REACH THE ROOM" : "LOST THE CONNECTION TO THE ROOM";
     case CloseNoSuchRoom:
         return "THERE IS NO ROOM WITH THAT CODE";

@@ -119,6 +119,18 @@ TEST(RelayRooms, NoCodeMakesANewRoomAndTheCodeJoinsIt)
     EXPECT_EQ(rooms.joinedOf(other).you, 1);
 }
 
+TEST(RelayRooms, AShardRelaysCodesAllBeginWithItsLetter)
+{
+    Rooms rooms;
+    rooms.relay.shard = 'K';
+    for (int i = 0; i < 20; ++i) {
+        JoinedMessage joined = rooms.joinedOf(rooms.join("/"));
+        ASSERT_EQ(joined.room.size(), roomCodeLength);
+        EXPECT_EQ(joined.room[0], 'K') << joined.room;
+    }
+    EXPECT_EQ(rooms.relay.rooms.size(), 20u);
+}
+
 TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
 {
     struct Case {

@@ -211,7 +211,7 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
     room.waitForAll = !options.rollback;
     room.wantedSites = options.sites;
     int status = 0;
-    if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; })) {
+    if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; }) || room.phase == RoomEnded) {
         say("cannot join " + options.url + (room.endReason.empty() ? "" : ": " + room.endReason));
         status = 2;
         noteNotice(site);

@@ -542,6 +542,7 @@ int runRelayServer(const RelayOptions& options)
     state.relay.random = randomBits;
     state.guard.limits.maxConnections = static_cast<size_t>(options.maxPerAddress);
     state.behindProxy = options.behindProxy;
+    state.relay.shard = options.shard;
     if (options.printStats)
         state.waits.assign(waitBuckets, 0);
 
