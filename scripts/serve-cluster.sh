@@ -83,7 +83,7 @@ letters=ABCDEFGHJKMNPQRSTVWXYZ
 shards=""
 for ((i = 0; i < count; ++i)); do
   letter=${letters:i:1}
-  "$relay" --bind 127.0.0.1 --port 0 --shard "$letter" "${web[@]}" > "$work/relay-$letter.log" 2>&1 &
+  "$relay" --bind 127.0.0.1 --port 0 --shard "$letter" --behind-proxy "${web[@]}" > "$work/relay-$letter.log" 2>&1 &
   pid=$!
   pids+=("$pid")
   line=$(waitForLine "$work/relay-$letter.log" 'listening on port [0-9]+' "$pid") ||
