@@ -148,7 +148,7 @@ int joinThread()
         }
 
         if (room.phase == RoomPlaying && !clockRunning) {
-            clock = {input.now, 0};
+            clock = {input.now, room.session.shown}; // a site that caught up goes on from there
             clockRunning = true;
         }
         if (room.phase == RoomPlaying) {

@@ -32,6 +32,9 @@ void answerHello(RoomSite& room, uint16_t from, const HelloMessage& hello)
     WelcomeMessage& w = room.welcome;
     if (hello.rulesBuildId != rulesBuildId() || hello.version != netplayProtocolVersion) {
         encodeRefuse({from, "ANOTHER BUILD OF THE RULES"}, bytes);
+    } else if (room.phase == RoomPlaying) {
+        admitLateSite(room, from);
+        return;
     } else if (room.phase != RoomWaiting) {
         encodeRefuse({from, "THE GAME HAS BEGUN"}, bytes);
     } else if (w.siteCount >= maxNetSites) {
@@ -71,6 +74,7 @@ void peerLeft(RoomSite& room, uint16_t site)
 {
     const bool hostLeft = !room.present.empty() && room.present.front() == site;
     std::erase(room.present, site);
+    lateSiteLeft(room, site);
     if (room.phase == RoomPlaying) {
         siteLeft(room.session, site);
     } else if (room.phase == RoomWaiting && room.isHost) {
@@ -93,6 +97,7 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome = welcome;
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
+    room.late.held.clear(); // an early word of a peer's game: as before, it is sent again
     startSession(room.session, room.welcome, room.me, room.waitForAll);
     startRoomLog(room.log, room.welcome);
 }
@@ -118,7 +123,7 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
-        if (playing && !receiveInput(room.session, from, *input))
+        if (playing && !inputPastGap(room, from, *input) && !receiveInput(room.session, from, *input))
             siteLeft(room.session, from); // inputs that break the rules: its players go to the computer
     } else if (const auto* hash = std::get_if<HashMessage>(&message)) {
         if (playing)
@@ -130,6 +135,10 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
     } else if (const auto* pong = std::get_if<PongMessage>(&message)) {
         if (room.pingOut && pong->sequence == room.pingSequence)
             room.pongIn = true; // timed at the next frame's clock
+    } else if (const auto* seat = std::get_if<SeatMessage>(&message)) {
+        takeSeat(room, from, *seat);
+    } else if (const auto* piece = std::get_if<CatchUpMessage>(&message)) {
+        takeCatchUpPiece(room, from, *piece);
     } else if (const auto* outOfSync = std::get_if<OutOfSyncMessage>(&message)) {
         if (playing && (room.session.outOfSyncAt < 0 || long(outOfSync->frame) < room.session.outOfSyncAt))
             room.session.outOfSyncAt = long(outOfSync->frame);
@@ -191,7 +200,8 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         peerLeft(room, event.site);
         break;
     case RelayFrom:
-        received(room, event.site, event.payload);
+        if (!holdForCatchUp(room, event))
+            received(room, event.site, event.payload);
         break;
     case RelayClosed:
         end(room, event.closeReason.empty() ? "THE RELAY CLOSED THE CONNECTION"
@@ -219,6 +229,14 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     if (room.phase != RoomPlaying)
         return;
     NetSession& s = room.session;
+    if (room.isHost)
+        sendCatchUps(room);
+    if (s.localSite < 0) {
+        // A watcher sends nothing; its hashes are only its own log's.
+        for (const HashMessage& hash : takeNewHashes(s))
+            logHash(room.log, hash);
+        return;
+    }
     // Keys that come while the session takes no input (it waits for the
     // others) wait for the next frame it takes.
     for (int i = 0; i < frame.keyCount; ++i)

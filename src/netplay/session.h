@@ -29,12 +29,19 @@ struct NetSite {
     uint32_t received;  // every frame below this one is known
     bool gone;          // left or dropped: its players are the computer's from goneFrom on
     uint32_t goneFrom;
+    // A site that left and came back (siteReturned): the computer played its
+    // players over [awayFrom, backFrom); the first frame stepped from backFrom
+    // on hands them back to the controllers they had (at step handedBackAt).
+    uint32_t awayFrom;
+    uint32_t backFrom;
+    uint32_t handedBackAt;
+    uint8_t controllerBefore[maxNetPlayers];
     NetFrameInput inputs[inputRing]; // by frame modulo inputRing
 };
 
 struct NetSession {
     int siteCount = 0;
-    int localSite = 0;     // index into sites
+    int localSite = 0;     // index into sites; -1 on a site that only watches
     uint32_t inputDelay = 1;
     bool waitForAll = false;
     NetSite sites[maxNetSites]{};
@@ -84,6 +91,12 @@ bool receiveInput(NetSession& session, uint16_t relayId, const InputMessage& inp
 // Site relayId left: its players are the computer's from the first frame it
 // did not send.
 void siteLeft(NetSession& session, uint16_t relayId);
+
+// From frame on, the site relayId steers the players of sites[slot] again
+// (a site that left came back, or another took its place): frame lies beyond
+// what any site has confirmed, as the host's input of it follows the word.
+// What was stepped from frame on is stepped again.
+void siteReturned(NetSession& session, int slot, uint16_t relayId, uint32_t frame);
 
 // Steps the next frame if it may be stepped: with waitForAll only once every
 // input is known; otherwise up to rollbackWindow frames ahead of them, having

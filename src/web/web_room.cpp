@@ -89,7 +89,7 @@ void waitingKeys(RoomSite& room)
 // and keys read now would be lost.
 bool takesInput(const NetSession& s)
 {
-    return s.sites[s.localSite].received <= s.shown + s.inputDelay;
+    return s.localSite >= 0 && s.sites[s.localSite].received <= s.shown + s.inputDelay;
 }
 
 // Steps the frames due by now, the newest becoming the picture.
@@ -102,7 +102,7 @@ void stepDueFrames(double now)
     for (int n = 0; n < limit && room.phase == RoomPlaying; ++n) {
         if (now < web.startMs + fixedStepTime(s.shown - web.baseFrame))
             break;
-        if (takesInput(s))
+        if (takesInput(s) || s.localSite < 0) // one who watches reads the keys all the same, so none piles up
             addRoomInput(room, readFrameInput(), active);
         FrameDrawing drawing;
         if (!advanceRoom(room, drawing))
@@ -172,7 +172,7 @@ bool runWebRoomFrame()
         if (!web.started) {
             web.started = true;
             web.startMs = now;
-            web.baseFrame = 0;
+            web.baseFrame = room.session.shown; // a page that caught up goes on from there
         }
         stepDueFrames(now);
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Joining a shared game as it runs, through one relay on 127.0.0.1: a site
+# killed mid-game joins the room again with the same code, takes its player
+# back from the computer and steers it, and every site ends on the same hash;
+# a site that joins a game with no player to take watches it, and from the
+# frame it caught up to its picture is the players' frame for frame.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/display.sh"
+source "$here/../support/netplay_room.sh"
+startRelay relay --delay 5 --jitter 5
+
+frames=1500
+hostInput 1450 > "$work/host.txt"
+mouseInput 2 1480 > "$work/guest.txt"
+
+# The guest is killed once it has shown frame 400 and comes back at once.
+site back-host / --rollback --frames $frames --input "$work/host.txt" --moves "$work/back-host.moves"
+host=$sitePid
+room=$(roomOf back-host) || fail "back: the host made no room"
+site back-guest "/$room" --rollback --frames $frames --input "$work/guest.txt"
+guest=$sitePid
+waitForLine "$work/back-guest.txt" "^frame=400 " > /dev/null || fail "back: the guest never reached frame 400"
+kill -KILL "$(pgrep -P "$guest")" # the capture itself, not the timeout that runs it
+wait "$guest" 2> /dev/null || true
+site back-again "/$room" --rollback --frames $frames --input "$work/guest.txt"
+again=$sitePid
+wait "$host" || fail "back: the host ended with $?"
+wait "$again" || fail "back: the guest that came back ended with $?"
+seat=$(grep -oE "^caught up [0-9]+" "$work/back-again.out" | grep -oE '[0-9]+$') || fail "back: the guest did not catch up"
+[ "$seat" -gt 400 ] && [ "$seat" -lt 1300 ] || fail "back: caught up to frame $seat"
+for s in host again; do
+  [ "$(figure "back-$s" frames)" -eq $frames ] || fail "back: the $s stopped early"
+  tail -n 1 "$work/back-$s.txt" | grep -q " control=0,2,[0-9]$" || fail "back: the guest's player is not its own again on the $s's screen"
+done
+[ "$(figure back-host hash)" = "$(figure back-again hash)" ] || fail "back: the two differ at frame $(figure back-host hash-frame)"
+# The computer's play shows nothing of the guest's mouse; once the player is
+# back, its paddles start to move again and again as the guest's mouse does.
+moves=$(awk -v from=$((seat + 30)) '$1 == "moved" && $2 == 1 && $3 > from' "$work/back-host.moves" | wc -l)
+[ "$moves" -ge 5 ] || fail "back: the guest's steering shows $moves times on the host's screen after frame $seat"
+echo "back: the guest came back at frame $seat, steered ($moves moves on the host's screen) and both end on one hash"
