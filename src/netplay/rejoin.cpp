@@ -22,12 +22,13 @@ void post(RoomSite& room, const std::vector<uint8_t>& bytes, uint16_t target)
         room.outbox.push_back({target, bytes});
 }
 
-// The player that left first: the site gone the earliest frame, not this one.
-int slotToTake(const NetSession& s)
+// The player whose site left first, as the host heard them leave.
+int slotToTake(const RoomSite& room)
 {
+    const NetSession& s = room.session;
     int slot = -1;
     for (int i = 0; i < s.siteCount; ++i)
-        if (i != s.localSite && s.sites[i].gone && (slot < 0 || s.sites[i].goneFrom < s.sites[slot].goneFrom))
+        if (i != s.localSite && s.sites[i].gone && (slot < 0 || room.late.leftAs[i] < room.late.leftAs[slot]))
             slot = i;
     return slot;
 }
@@ -122,7 +123,7 @@ void admitLateSite(RoomSite& room, uint16_t from)
             return; // seated already
     if (std::find(late.watchers.begin(), late.watchers.end(), from) != late.watchers.end())
         return;
-    const int slot = slotToTake(s);
+    const int slot = slotToTake(room);
     if (slot < 0 && int(late.watchers.size()) >= maxWatchers) {
         std::vector<uint8_t> bytes;
         encodeRefuse({from, "THE ROOM IS FULL"}, bytes);
@@ -237,6 +238,10 @@ void sendCatchUps(RoomSite& room)
 void lateSiteLeft(RoomSite& room, uint16_t site)
 {
     RoomLateJoin& late = room.late;
+    const NetSession& s = room.session;
+    for (int i = 0; i < s.siteCount && room.phase == RoomPlaying; ++i)
+        if (s.sites[i].relayId == site && !s.sites[i].gone)
+            late.leftAs[i] = ++late.leavings;
     std::erase(late.watchers, site);
     std::erase_if(late.due, [site](const RoomLateJoin::CatchUpDue& due) { return due.site == site; });
 }

@@ -31,6 +31,8 @@ struct RoomLateJoin {
     };
     std::vector<CatchUpDue> due;
     std::vector<uint16_t> watchers;
+    uint32_t leftAs[maxNetSites]{}; // by place in the Welcome: 1 for the first site to leave, 2 the next ...
+    uint32_t leavings = 0;
     int pieceTokens = 0; // pieces the host may send now without crowding the relay's limit
 
     // At a site that joined a running game.
