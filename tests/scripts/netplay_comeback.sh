@@ -11,17 +11,17 @@ source "$here/../support/display.sh"
 source "$here/../support/netplay_room.sh"
 startRelay relay --delay 5 --jitter 5
 
-frames=1500
-hostInput 1450 > "$work/host.txt"
-mouseInput 2 1480 > "$work/guest.txt"
+frames=1100
+hostInput 1050 > "$work/host.txt"
+mouseInput 2 1080 > "$work/guest.txt"
 
-# The guest is killed once it has shown frame 400 and comes back at once.
+# The guest is killed once it has shown frame 300 and comes back at once.
 site back-host / --rollback --frames $frames --input "$work/host.txt" --moves "$work/back-host.moves"
 host=$sitePid
 room=$(roomOf back-host) || fail "back: the host made no room"
 site back-guest "/$room" --rollback --frames $frames --input "$work/guest.txt"
 guest=$sitePid
-waitForLine "$work/back-guest.txt" "^frame=400 " > /dev/null || fail "back: the guest never reached frame 400"
+waitForLine "$work/back-guest.txt" "^frame=300 " > /dev/null || fail "back: the guest never reached frame 300"
 kill -KILL "$(pgrep -P "$guest")" # the capture itself, not the timeout that runs it
 wait "$guest" 2> /dev/null || true
 site back-again "/$room" --rollback --frames $frames --input "$work/guest.txt"
@@ -29,7 +29,7 @@ again=$sitePid
 wait "$host" || fail "back: the host ended with $?"
 wait "$again" || fail "back: the guest that came back ended with $?"
 seat=$(grep -oE "^caught up [0-9]+" "$work/back-again.out" | grep -oE '[0-9]+$') || fail "back: the guest did not catch up"
-[ "$seat" -gt 400 ] && [ "$seat" -lt 1300 ] || fail "back: caught up to frame $seat"
+[ "$seat" -gt 300 ] && [ "$seat" -lt 950 ] || fail "back: caught up to frame $seat"
 for s in host again; do
   [ "$(figure "back-$s" frames)" -eq $frames ] || fail "back: the $s stopped early"
   tail -n 1 "$work/back-$s.txt" | grep -q " control=0,2,[0-9]$" || fail "back: the guest's player is not its own again on the $s's screen"
@@ -40,3 +40,28 @@ done
 moves=$(awk -v from=$((seat + 30)) '$1 == "moved" && $2 == 1 && $3 > from' "$work/back-host.moves" | wc -l)
 [ "$moves" -ge 5 ] || fail "back: the guest's steering shows $moves times on the host's screen after frame $seat"
 echo "back: the guest came back at frame $seat, steered ($moves moves on the host's screen) and both end on one hash"
+
+# Two sites that wait for every input run unpaced; a third joins once the
+# host has shown frame 700.
+frames=1200
+hostInput 1150 > "$work/host-long.txt"
+mouseInput 2 1180 > "$work/guest-long.txt"
+site watch-host / --frames $frames --input "$work/host-long.txt"
+host=$sitePid
+room=$(roomOf watch-host) || fail "watch: the host made no room"
+site watch-guest "/$room" --frames $frames --input "$work/guest-long.txt"
+guest=$sitePid
+waitForLine "$work/watch-host.txt" "^frame=700 " > /dev/null || fail "watch: the host never reached frame 700"
+site watch-watcher "/$room" --frames $frames
+watcher=$sitePid
+wait "$host" || fail "watch: the host ended with $?"
+wait "$guest" || fail "watch: the guest ended with $?"
+wait "$watcher" || fail "watch: the watcher ended with $?"
+from=$(grep -oE "^caught up [0-9]+" "$work/watch-watcher.out" | grep -oE '[0-9]+$') || fail "watch: the watcher did not catch up"
+[ "$from" -ge 700 ] && [ "$from" -lt $frames ] || fail "watch: caught up to frame $from"
+[ "$(wc -l < "$work/watch-watcher.txt")" -eq $((frames - from)) ] || fail "watch: the watcher wrote $(wc -l < "$work/watch-watcher.txt") frames from $from"
+tail -n +$((from + 1)) "$work/watch-host.txt" | cmp -s - "$work/watch-watcher.txt" || fail "watch: the watcher's frames differ from the host's"
+cmp -s "$work/watch-host.txt" "$work/watch-guest.txt" || fail "watch: the guest's frames differ from the host's"
+[ "$(figure watch-host hash)" = "$(figure watch-watcher hash)" ] || fail "watch: the watcher's game differs at frame $(figure watch-host hash-frame)"
+grep -q "level=1 score=" "$work/watch-watcher.txt" || fail "watch: the watcher saw no game"
+echo "watch: joined at frame $from, then showed the players' $((frames - from)) frames exactly"
