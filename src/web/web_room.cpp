@@ -203,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE const char* webRoomStatus()
                " site=" + std::to_string(room.me) + " host=" + (room.isHost ? "1" : "0") +
                " shown=" + std::to_string(room.session.shown) + " confirmed=" + std::to_string(room.session.confirmed) +
                " hashframe=" + std::to_string(newest.frame) + " hash=" + (web.hashes.empty() ? "-" : hexOf(newest.hash)) +
-               " notice=" + notice;
+               " caughtup=" + std::to_string(room.late.caughtUp ? room.late.caughtUpFrames : 0) +
+               " watching=" + (room.late.caughtUp && room.session.localSite < 0 ? "1" : "0") + " notice=" + notice;
     return web.text.c_str();
 }
 
