@@ -15,6 +15,7 @@
 namespace {
 
 std::string joinAddress;
+std::string recordingPath;
 
 // Never more than this many frames stepped in one go to catch up with the
 // clock: past that the clock is put back instead, so a site that waited for
@@ -116,6 +117,11 @@ void setJoinAddress(const std::string& url)
     joinAddress = url;
 }
 
+void setJoinRecording(const std::string& path)
+{
+    recordingPath = path;
+}
+
 int joinThread()
 {
     RoomSite room;
@@ -193,6 +199,10 @@ int joinThread()
     }
     if (!room.endReason.empty())
         std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
+    if (!recordingPath.empty() && room.log.logged > 0 && !saveRoomLog(room.log, recordingPath)) {
+        std::fprintf(stderr, "bounzer: cannot write %s\n", recordingPath.c_str());
+        status = status == 0 ? 1 : status;
+    }
     platformServices->wakeMainLoop();
     platformServices->threadEnding();
     return status;

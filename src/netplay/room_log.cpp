@@ -173,6 +173,17 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& c, std::str
     return true;
 }
 
+bool isRoomLogFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char magic[8]{};
+    const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic;
+    std::fclose(file);
+    return read && std::memcmp(magic, roomLogMagic, 8) == 0;
+}
+
 bool saveRoomLog(const RoomLog& log, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -64,6 +64,10 @@ long replayRoomLog(const RoomLogContents& contents, const std::function<void(uin
 long stepRoomLog(NetSession& session, const RoomLogContents& contents, uint32_t upTo,
                  const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame);
 
+// Whether the file at path begins as a log of a shared game does (a shared
+// game's replay is its log).
+bool isRoomLogFile(const std::string& path);
+
 // The log to a file, and back (a file over maxRoomLogBytes is refused unread).
 bool saveRoomLog(const RoomLog& log, const std::string& path);
 bool loadRoomLog(const std::string& path, RoomLogContents& contents, std::string& why);

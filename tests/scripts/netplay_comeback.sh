@@ -16,7 +16,8 @@ hostInput 1050 > "$work/host.txt"
 mouseInput 2 1080 > "$work/guest.txt"
 
 # The guest is killed once it has shown frame 300 and comes back at once.
-site back-host / --rollback --frames $frames --input "$work/host.txt" --moves "$work/back-host.moves"
+site back-host / --rollback --frames $frames --input "$work/host.txt" --moves "$work/back-host.moves" \
+  --record "$work/back.bzroom"
 host=$sitePid
 room=$(roomOf back-host) || fail "back: the host made no room"
 site back-guest "/$room" --rollback --frames $frames --input "$work/guest.txt"
@@ -39,6 +40,12 @@ done
 # back, its paddles start to move again and again as the guest's mouse does.
 moves=$(awk -v from=$((seat + 30)) '$1 == "moved" && $2 == 1 && $3 > from' "$work/back-host.moves" | wc -l)
 [ "$moves" -ge 5 ] || fail "back: the guest's steering shows $moves times on the host's screen after frame $seat"
+# The host's record of the game plays back with the hashes it had, the
+# guest's player the computer's while it was away and its own after.
+timeout 120 "$build/bounzer-capture" --replay "$work/back.bzroom" --trace "$work/back-replay.txt" \
+  > "$work/back-replay.out" 2> "$work/back-replay.err" || fail "back: the host's record did not play back alike"
+grep -q " control=0,3,[0-9]$" "$work/back-replay.txt" || fail "back: the record has not the computer playing for the guest"
+tail -n 1 "$work/back-replay.txt" | grep -q " control=0,2,[0-9]$" || fail "back: the record ends without the guest's player"
 echo "back: the guest came back at frame $seat, steered ($moves moves on the host's screen) and both end on one hash"
 
 # Two sites that wait for every input run unpaced; a third joins once the
@@ -52,7 +59,7 @@ room=$(roomOf watch-host) || fail "watch: the host made no room"
 site watch-guest "/$room" --frames $frames --input "$work/guest-long.txt"
 guest=$sitePid
 waitForLine "$work/watch-host.txt" "^frame=700 " > /dev/null || fail "watch: the host never reached frame 700"
-site watch-watcher "/$room" --frames $frames
+site watch-watcher "/$room" --frames $frames --record "$work/watched.bzroom"
 watcher=$sitePid
 wait "$host" || fail "watch: the host ended with $?"
 wait "$guest" || fail "watch: the guest ended with $?"
@@ -64,4 +71,9 @@ tail -n +$((from + 1)) "$work/watch-host.txt" | cmp -s - "$work/watch-watcher.tx
 cmp -s "$work/watch-host.txt" "$work/watch-guest.txt" || fail "watch: the guest's frames differ from the host's"
 [ "$(figure watch-host hash)" = "$(figure watch-watcher hash)" ] || fail "watch: the watcher's game differs at frame $(figure watch-host hash-frame)"
 grep -q "level=1 score=" "$work/watch-watcher.txt" || fail "watch: the watcher saw no game"
+# What the watcher kept plays back as the whole game the players played.
+timeout 120 "$build/bounzer-capture" --replay "$work/watched.bzroom" --trace "$work/watched-replay.txt" \
+  > "$work/watched-replay.out" 2> "$work/watched-replay.err" || fail "watch: the watcher's record did not play back alike"
+cmp -s "$work/watch-host.txt" "$work/watched-replay.txt" || fail "watch: the watcher's record plays back otherwise than the game went"
+echo "watch: the watcher's record plays back the whole game frame for frame"
 echo "watch: joined at frame $from, then showed the players' $((frames - from)) frames exactly"

@@ -201,7 +201,7 @@ async function run() {
 
     // A page reloaded mid-game joins again with the same code, takes its player back and plays on, its
     // shared state holding the desktop's hash at every 30th frame from where it caught up.
-    const again = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2', '--rollback',
+    const again = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2',
                                                '--frames', String(againFrames), '--input', join(workDir, 'host.txt'),
                                                '--hashes'], /^room \S+ site \d+$/, 'the host of the reload');
     hosts.push(again);
@@ -230,7 +230,7 @@ async function run() {
           againHashes.length >= 10 && againDiffer.length === 0, `${againHashes.length} compared; ${againDiffer.slice(0, 3).join('; ')}`);
 
     // A page joining a game with no player left to take watches it.
-    const busy = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1', '--rollback',
+    const busy = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1',
                                               '--frames', '1000000', '--hashes'], /^room \S+ site \d+$/, 'the busy host');
     hosts.push(busy);
     const busyRoom = busy.lines.find((l) => l.startsWith('room ')).split(' ')[1];
