@@ -208,6 +208,54 @@ bool inputPastGap(const RoomSite& room, uint16_t from, const InputMessage& input
     return false;
 }
 
+bool keepInputAhead(RoomSite& room, uint16_t from, const InputMessage& input)
+{
+    NetSession& s = room.session;
+    if (!room.late.caughtUp || s.localSite >= 0)
+        return false;
+    for (int i = 0; i < s.siteCount; ++i)
+        if (s.sites[i].relayId == from && !s.sites[i].gone) {
+            std::vector<InputMessage>& ahead = room.late.ahead[i];
+            // A player a minute ahead: this watcher cannot follow.
+            if (ahead.size() < 3600)
+                ahead.push_back(input);
+            takeInputsAhead(room);
+            return true;
+        }
+    return false;
+}
+
+void takeInputsAhead(RoomSite& room)
+{
+    NetSession& s = room.session;
+    if (!room.late.caughtUp || s.localSite >= 0)
+        return;
+    // The session keeps a site's frames up to this one (receiveInput).
+    const uint32_t room_ = s.confirmed + inputRing - rollbackWindow - 1;
+    for (int i = 0; i < s.siteCount; ++i) {
+        std::vector<InputMessage>& ahead = room.late.ahead[i];
+        size_t used = 0;
+        for (; used < ahead.size(); ++used) {
+            InputMessage& m = ahead[used];
+            NetSite& site = s.sites[i];
+            if (site.gone || m.firstFrame > site.received)
+                continue; // a gap: its frames come again, or never
+            // Only the frames the session has room for; the rest wait.
+            uint32_t end = m.firstFrame + m.frameCount;
+            if (end > room_) {
+                if (site.received >= room_)
+                    break;
+                InputMessage part = m;
+                part.frameCount = uint8_t(room_ - m.firstFrame);
+                receiveInput(s, site.relayId, part);
+                break;
+            }
+            receiveInput(s, site.relayId, m);
+        }
+        ahead.erase(ahead.begin(), ahead.begin() + long(used));
+    }
+}
+
 void sendCatchUps(RoomSite& room)
 {
     RoomLateJoin& late = room.late;

@@ -43,6 +43,9 @@ struct RoomLateJoin {
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> held; // what the others said meanwhile
     bool caughtUp = false; // the session began from a catch-up
     uint32_t caughtUpFrames = 0;
+    // A watcher's inputs further ahead than the session keeps (nobody waits
+    // for a watcher, so the players may be well ahead of it), by site.
+    std::vector<InputMessage> ahead[maxNetSites];
 };
 
 struct RoomSite;
@@ -61,6 +64,10 @@ bool holdForCatchUp(RoomSite& room, const RelayEvent& event);
 // up, the frames between come again (sent to it alone), so it waits for them
 // rather than taking the peer for broken. True when it is to be set aside.
 bool inputPastGap(const RoomSite& room, uint16_t from, const InputMessage& input);
+// A watcher: keeps a player's Input to hand to the session as it steps
+// (takeInputsAhead). True when kept.
+bool keepInputAhead(RoomSite& room, uint16_t from, const InputMessage& input);
+void takeInputsAhead(RoomSite& room);
 // The host: sends the catch-ups whose frame is logged, a few pieces a frame.
 void sendCatchUps(RoomSite& room);
 // A site left the room: a catch-up or a watcher's place no longer waits.

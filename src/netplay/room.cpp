@@ -275,7 +275,9 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
-        if (playing && inputPastGap(room, from, *input))
+        if (playing && keepInputAhead(room, from, *input))
+            ; // a watcher takes it as it steps
+        else if (playing && inputPastGap(room, from, *input))
             ; // the frames between come again
         else if (playing && !receiveInput(room.session, from, *input))
             dropSite(room, from); // inputs that break the rules: its players go to the computer
@@ -439,6 +441,7 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     if (room.isHost)
         sendCatchUps(room);
     if (s.localSite < 0) {
+        takeInputsAhead(room);
         // A watcher sends nothing; its hashes are only its own log's.
         room.waitingKeys.clear();
         for (const HashMessage& hash : takeNewHashes(s))

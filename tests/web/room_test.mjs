@@ -170,7 +170,7 @@ async function run() {
     // The page loses the focus in play: the shared game holds on both sites until it is back.
     seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) > 250, 60000);
     await browser.evaluate(`window.dispatchEvent(new FocusEvent('blur')); true`);
-    seen = await waitStatus(browser, (s) => s.notice === 'PAUSED|SITE 2 IS AWAY', 10000);
+    seen = await waitStatus(browser, (s) => s.notice === 'PAUSED|PLAYER 2 - RED IS AWAY', 10000);
     const heldAt = { shown: Number(seen.status.shown), ball: await browser.evaluate('Module._webProbe(3)') };
     const heldOn = await waitStatus(browser, (s) => Number(s.confirmed) > heldAt.shown + 60, 15000);
     const ballHeld = (await browser.evaluate('Module._webProbe(3)')) === heldAt.ball;
