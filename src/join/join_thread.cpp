@@ -16,6 +16,7 @@
 namespace {
 
 std::string joinAddress;
+std::string recordingPath;
 
 // Never more than this many frames stepped in one go to catch up with the
 // clock: past that the clock is put back instead, so a site that waited for
@@ -120,6 +121,11 @@ void setJoinAddress(const std::string& url)
     joinAddress = url;
 }
 
+void setJoinRecording(const std::string& path)
+{
+    recordingPath = path;
+}
+
 int joinThread()
 {
     RoomSite room;
@@ -154,7 +160,7 @@ int joinThread()
         }
 
         if (room.phase == RoomPlaying && !clockRunning) {
-            clock = {input.now, 0};
+            clock = {input.now, room.session.shown}; // a site that caught up goes on from there
             clockRunning = true;
         }
         if (room.phase == RoomPlaying) {
@@ -205,6 +211,10 @@ int joinThread()
     }
     if (!room.endReason.empty() && room.ended != RoomEndLeft)
         std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
+    if (!recordingPath.empty() && room.log.logged > 0 && !saveRoomLog(room.log, recordingPath)) {
+        std::fprintf(stderr, "bounzer: cannot write %s\n", recordingPath.c_str());
+        status = status == 0 ? 1 : status;
+    }
     platformServices->wakeMainLoop();
     platformServices->threadEnding();
     return status;

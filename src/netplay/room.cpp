@@ -169,6 +169,10 @@ void answerHello(RoomSite& room, uint16_t from, const HelloMessage& hello)
         room.hellos.push_back(from);
     if (!room.isHost)
         return;
+    if (room.phase == RoomPlaying) {
+        admitLateSite(room, from);
+        return;
+    }
     if (room.phase != RoomWaiting) {
         refuse(room, from, "THE GAME HAS BEGUN");
         return;
@@ -219,6 +223,7 @@ void peerLeft(RoomSite& room, uint16_t site)
     const bool hostLeft = !room.present.empty() && room.present.front() == site;
     std::erase(room.present, site);
     std::erase(room.hellos, site);
+    lateSiteLeft(room, site);
     const bool hostNow = !room.present.empty() && room.present.front() == room.me;
     if (room.phase == RoomPlaying) {
         dropSite(room, site);
@@ -245,6 +250,7 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome = welcome;
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
+    room.late.held.clear(); // an early word of a peer's game: as before, it is sent again
     startSession(room.session, room.welcome, room.me, room.waitForAll);
     for (uint32_t& at : room.heardAt)
         at = room.clockMs;
@@ -272,7 +278,11 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
-        if (playing && !receiveInput(room.session, from, *input))
+        if (playing && keepInputAhead(room, from, *input))
+            ; // a watcher takes it as it steps
+        else if (playing && inputPastGap(room, from, *input))
+            ; // the frames between come again
+        else if (playing && !receiveInput(room.session, from, *input))
             dropSite(room, from); // inputs that break the rules: its players go to the computer
         else if (playing)
             room.heardAt[sessionIndexOf(room.session, from)] = room.clockMs;
@@ -286,6 +296,10 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
     } else if (const auto* pong = std::get_if<PongMessage>(&message)) {
         if (room.pingOut && pong->sequence == room.pingSequence)
             room.pongIn = true; // timed at the next frame's clock
+    } else if (const auto* seat = std::get_if<SeatMessage>(&message)) {
+        takeSeat(room, from, *seat);
+    } else if (const auto* piece = std::get_if<CatchUpMessage>(&message)) {
+        takeCatchUpPiece(room, from, *piece);
     } else if (const auto* outOfSync = std::get_if<OutOfSyncMessage>(&message)) {
         if (playing && (room.session.outOfSyncAt < 0 || long(outOfSync->frame) < room.session.outOfSyncAt))
             room.session.outOfSyncAt = long(outOfSync->frame);
@@ -348,7 +362,8 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         peerLeft(room, event.site);
         break;
     case RelayFrom:
-        received(room, event.site, event.payload);
+        if (!holdForCatchUp(room, event))
+            received(room, event.site, event.payload);
         break;
     case RelayClosed:
         end(room, closedWords(event, room.phase), room.phase == RoomConnecting ? RoomEndNotJoined : RoomEndLost);
@@ -404,7 +419,7 @@ void queueRoomKeys(RoomSite& room, const FrameInput& frame)
     if (room.phase != RoomPlaying)
         return;
     const NetSession& s = room.session;
-    const bool hosting = hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
+    const bool hosting = s.localSite >= 0 && hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
     for (int i = 0; i < frame.keyCount; ++i) {
         const KeyEvent key = frame.keys[i];
         // The title and the goodbye have no use for Escape; a guest's keys
@@ -426,6 +441,16 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     if (room.phase != RoomPlaying)
         return;
     NetSession& s = room.session;
+    if (room.isHost)
+        sendCatchUps(room);
+    if (s.localSite < 0) {
+        takeInputsAhead(room);
+        // A watcher sends nothing; its hashes are only its own log's.
+        room.waitingKeys.clear();
+        for (const HashMessage& hash : takeNewHashes(s))
+            logHash(room.log, hash);
+        return;
+    }
     if (s.sites[s.localSite].received > s.shown + s.inputDelay)
         return;
     NetFrameInput in{};

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/relay_client.h"
+#include "netplay/rejoin.h"
 #include "netplay/room_log.h"
 #include "netplay/session.h"
 
@@ -83,6 +84,7 @@ struct RoomSite {
     std::vector<KeyEvent> waitingKeys; // come while the session took no input
     std::vector<RoomPost> outbox;
     RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
+    RoomLateJoin late; // sites that join the game as it runs (netplay/rejoin.h)
 
     // The round trip to the others, from a Ping now and then: how far ahead
     // of them this site may run on guesses without being ahead in time.

@@ -137,7 +137,7 @@ std::string relayOf(const std::string& address)
 // and keys read now would be lost.
 bool takesInput(const NetSession& s)
 {
-    return s.sites[s.localSite].received <= s.shown + s.inputDelay;
+    return s.localSite >= 0 && s.sites[s.localSite].received <= s.shown + s.inputDelay;
 }
 
 // Steps the frames due by now, the newest becoming the picture.
@@ -228,7 +228,7 @@ WebRoomGoes runWebRoomFrame()
         if (!web.started) {
             web.started = true;
             web.startMs = now;
-            web.baseFrame = 0;
+            web.baseFrame = room.session.shown; // a page that caught up goes on from there
         }
         stepDueFrames(now);
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later
@@ -268,7 +268,8 @@ EMSCRIPTEN_KEEPALIVE const char* webRoomStatus()
                " site=" + std::to_string(room.me) + " host=" + (room.isHost ? "1" : "0") +
                " shown=" + std::to_string(room.session.shown) + " confirmed=" + std::to_string(room.session.confirmed) +
                " hashframe=" + std::to_string(newest.frame) + " hash=" + (web.hashes.empty() ? "-" : hexOf(newest.hash)) +
-               " notice=" + notice;
+               " caughtup=" + std::to_string(room.late.caughtUp ? room.late.caughtUpFrames : 0) +
+               " watching=" + (room.late.caughtUp && room.session.localSite < 0 ? "1" : "0") + " notice=" + notice;
     return web.text.c_str();
 }
 

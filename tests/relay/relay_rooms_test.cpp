@@ -160,13 +160,14 @@ TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
     }
 }
 
-TEST(RelayRooms, AFourthSiteIsRefusedAndTheRoomGoesOn)
+TEST(RelayRooms, ASitePastTheRoomsSizeIsRefusedAndTheRoomGoesOn)
 {
     Rooms rooms;
     ConnectionId a = rooms.join("/");
     std::string code = rooms.joinedOf(a).room;
     ConnectionId b = rooms.join(roomPath(code));
-    rooms.join(roomPath(code));
+    for (int i = 2; i < maxSitesPerRoom; ++i)
+        rooms.join(roomPath(code));
     ConnectionId fourth = rooms.join(roomPath(code));
     ASSERT_NE(rooms.closureOf(fourth), nullptr);
     EXPECT_EQ(rooms.closureOf(fourth)->code, CloseRoomFull);

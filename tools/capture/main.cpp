@@ -44,7 +44,8 @@
 // frames, and fails (status 1) at the first frame whose hash differs.
 //
 // --record FILE writes the frames' inputs as a replay, as bounzer --record
-// does; --replay FILE plays one instead of the clock and the input file, as
+// does (with --join, the shared game's log, as --room-log); --replay FILE
+// plays one (a shared game's log as --replay-room does) instead of the clock and the input file, as
 // fast as it can, for as many frames as it holds unless --frames says fewer,
 // and fails (status 1) where the state's hash differs from the recorded one.
 //
@@ -62,6 +63,7 @@
 // file order. While the application is inactive no frame runs, as in the game,
 // and the trace has no line for those frames.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -292,8 +294,14 @@ Options parseOptions(int argc, char** argv)
     }
     if (!o.replay.empty() && !o.input.empty())
         fail("--replay and --input cannot go together");
-    if (!o.join.empty() && (!o.replay.empty() || !o.record.empty()))
-        fail("--join goes with neither --replay nor --record");
+    if (!o.join.empty() && !o.replay.empty())
+        fail("--join does not go with --replay");
+    if (!o.join.empty() && !o.record.empty()) {
+        if (!o.roomLog.empty())
+            fail("--record and --room-log both keep a joined game's log: give one");
+        o.roomLog = o.record; // a shared game's replay is its log
+        o.record.clear();
+    }
     if (o.hashes && o.join.empty())
         fail("--hashes goes with --join");
     if (!o.roomLog.empty() && o.join.empty())
@@ -396,6 +404,14 @@ struct CapturePlatform : SdlPlatform {
 int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
+#ifdef BOUNZER_CAPTURE_JOIN
+    if (!options.replay.empty() && isRoomLogFile(options.replay)) {
+        options.replayRoom = options.replay; // a shared game's replay: its log
+        options.replay.clear();
+        if (!options.framesGiven)
+            options.frames = LONG_MAX;
+    }
+#endif
     if (!options.replay.empty()) {
         std::string message;
         const int frames = startPlayback(options.replay.c_str(), message);

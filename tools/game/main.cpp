@@ -1,6 +1,6 @@
 // bounzer: the game.
 //
-//   bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE]]
+//   bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE] [--record FILE]]
 //
 // It opens full screen, or with --window in a window; F11 or Alt+Enter
 // switches between the two while it runs. --record writes every frame's input
@@ -10,7 +10,8 @@
 // ws://HOST:PORT/ makes a new room and hosts it (its code is shown and
 // printed), ws://HOST:PORT/CODE joins one; wss:// alike, the relay's
 // certificate checked against the system's and, with --ca-file or the
-// environment's BOUNZER_CA_FILE, one more. Escape leaves the room from
+// environment's BOUNZER_CA_FILE, one more; with --record the shared game is kept as its log, which
+// --replay plays back like any replay. Escape leaves the room from
 // anywhere the shared game has no use for it, and the exit status then tells
 // how the room ended (netplay/room.h's table, which --help lists). --help prints the usage, --version the version; any other argument,
 // or a file that is no replay of this build's rules, is refused with one line
@@ -31,10 +32,11 @@
 
 namespace {
 
-const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE]]\n"
+const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE] [--record FILE]]\n"
                           "A 3D paddle-and-ball game.\n"
                           "  --window         start in a window rather than full screen\n"
                           "  --record FILE    write the game to FILE as it is played, to watch again\n"
+                          "                   (a shared game too, the others' players included)\n"
                           "  --replay FILE    watch a recorded game again (Escape leaves early)\n"
                           "  --join URL       play with others through bounzer-relay: ws://HOST:PORT/ makes\n"
                           "                   a room and shows its code, ws://HOST:PORT/CODE joins it;\n"
@@ -91,8 +93,8 @@ int main(int argc, char** argv)
     }
     if (recordPath && replayPath)
         return refuse("--record and --replay cannot go together");
-    if (joinAddress && (recordPath || replayPath))
-        return refuse("--join goes with neither --record nor --replay");
+    if (joinAddress && replayPath)
+        return refuse("--join does not go with --replay");
     if (caFile && !joinAddress)
         return refuse("--ca-file goes with --join");
     if (caFile) {
@@ -105,7 +107,18 @@ int main(int argc, char** argv)
     if (joinAddress)
         return refuse("--join needs a build with the relay's client (libwebsockets)");
 #endif
-    if (replayPath) {
+#ifdef BOUNZER_JOIN
+    // A shared game's replay is its log, which the game thread of a shared
+    // game steps; a shared game records its log at its end.
+    const bool sharedReplay = replayPath && isSharedReplayFile(replayPath);
+    if (joinAddress && recordPath) {
+        setJoinRecording(recordPath);
+        recordPath = nullptr;
+    }
+#else
+    const bool sharedReplay = false;
+#endif
+    if (replayPath && !sharedReplay) {
         std::string message;
         const int frames = startPlayback(replayPath, message);
         if (frames < 0)
@@ -129,6 +142,9 @@ int main(int argc, char** argv)
                 setRelayCaFile(caFile);
             setJoinAddress(joinAddress);
             status = runProgram(platform, joinThread);
+        } else if (sharedReplay) {
+            setSharedReplay(replayPath);
+            status = runProgram(platform, sharedReplayThread);
         } else {
             status = runProgram(platform);
         }
