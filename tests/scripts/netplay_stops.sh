@@ -73,7 +73,7 @@ waitForLine "$work/h-2.txt" "^frame=40 " > /dev/null || fail "hosts: the second 
 second=$(childOf "$h2") || fail "hosts: no second capture"
 kill -STOP "$second"
 waitForLine "$work/h-1.out" "^notice WAITING 2 S FOR\|PLAYER 2 - RED$" > /dev/null ||
-  { kill -CONT "$second"; fail "hosts: the host did not say it waits for player 2"; }
+  { kill -CONT "$second" 2> /dev/null || true; fail "hosts: the host did not say it waits for player 2"; }
 kill -CONT "$second"
 waitForAfter "$work/h-1.out" "^notice WAITING" "^notice$" > /dev/null || fail "hosts: the waiting notice stayed"
 echo "hosts: a quiet site is waited for by name, and the notice goes when it is back"
