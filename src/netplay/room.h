@@ -101,7 +101,7 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event);
 // (or been refused), else once they have, or after beginWaitMs, refusing at
 // once those still silent.
 void beginRoomGame(RoomSite& room);
-constexpr uint32_t beginWaitMs = 3000;
+constexpr uint32_t beginWaitMs = 10000;
 // The driver's clock, in ms, once per frame or wait.
 void setRoomClock(RoomSite& room, uint32_t nowMs);
 // This site leaves by choice (its driver then closes the connection).

@@ -234,6 +234,7 @@ WebRoomGoes runWebRoomFrame()
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later
     } else {
         waitingKeys(room);
+        pumpRoom(room, web.relay, 0); // a Hello goes out now: the host may be waiting on it
     }
     if (room.phase == RoomEnded && web.relay) {
         pumpRoom(room, web.relay, 0); // the others hear why
