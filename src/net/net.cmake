@@ -1,7 +1,8 @@
 # Play across machines (src/net): the relay envelope and room codes, plain code the relay, the desktop
 # game and the page all compile; and the desktop's relay client over libwebsockets, which bounzer-relay
 # (tools/relay) is built on too. Without libwebsockets-dev the client, the relay and their tests are left out.
-add_library(bounzer_net STATIC ${CMAKE_SOURCE_DIR}/src/net/relay_envelope.cpp ${CMAKE_SOURCE_DIR}/src/net/room_code.cpp)
+add_library(bounzer_net STATIC ${CMAKE_SOURCE_DIR}/src/net/relay_envelope.cpp ${CMAKE_SOURCE_DIR}/src/net/relay_event.cpp
+  ${CMAKE_SOURCE_DIR}/src/net/room_code.cpp)
 target_include_directories(bounzer_net PUBLIC ${CMAKE_SOURCE_DIR}/src)
 pkg_check_modules(LWS IMPORTED_TARGET libwebsockets)
 if(LWS_FOUND)

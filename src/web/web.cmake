@@ -27,7 +27,7 @@ target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
 # The relay's envelope and room codes, the same plain files the relay and the desktop compile; the page's
 # relay client (web_relay_client.cpp) speaks them over the browser's WebSocket.
-add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/room_code.cpp)
+add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/relay_event.cpp src/net/room_code.cpp)
 target_include_directories(bounzer_net PUBLIC src)
 target_compile_options(bounzer_net PUBLIC ${web_compile_options})
 
