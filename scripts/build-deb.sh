@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the game and its tools from the project's own
-# CMake install rules (CPack), then checks it with lintian where lintian is
-# installed (scripts/install-deps.sh --lint installs it).
+# CMake install rules (CPack), then checks it with lintian, and its AppStream
+# metadata with appstreamcli, where they are installed (scripts/install-deps.sh
+# --lint installs both).
 #
 #   scripts/build-deb.sh [BUILD_DIR]
 #
@@ -36,5 +37,12 @@ if command -v lintian > /dev/null; then
   echo "build-deb: lintian passed"
 else
   echo "build-deb: lintian is not installed, so the package was not checked"
+fi
+if command -v appstreamcli > /dev/null; then
+  # Its status is not 0 for a warning either.
+  appstreamcli validate --no-net desktop/bounzer.metainfo.xml
+  echo "build-deb: the AppStream metadata is valid"
+else
+  echo "build-deb: appstreamcli is not installed, so the AppStream metadata was not checked"
 fi
 echo "build-deb: install it with: sudo apt install ./$deb"

@@ -3,16 +3,16 @@
 # the install when everything is already there. With --web, also what the
 # browser build and its tests need (emscripten, Chromium); with --deb, what
 # making the Debian package needs (scripts/build-deb.sh); with --lint, lintian
-# to check that package.
+# and appstreamcli to check that package and its AppStream metadata.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xfonts-base xdotool imagemagick x11-utils sox
-          python3 python3-numpy valgrind libxmp-dev evilwm libwebsockets-dev)
+          python3 python3-numpy python3-debian valgrind libxmp-dev evilwm libwebsockets-dev)
 for option in "$@"; do
   case $option in
     --web) packages+=(emscripten chromium chromium-driver fonts-dejavu-core) ;;
     --deb) packages+=(dpkg-dev file) ;;
-    --lint) packages+=(lintian) ;;
+    --lint) packages+=(lintian appstream) ;;
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done
