@@ -13,7 +13,8 @@ const [relayProgram, webDir] = process.argv.slice(2);
 
 // Resolves to { process, port } once the relay says where it listens.
 function startRelay() {
-  const relay = spawn(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir],
+  // No grace: told to stop, the relay ends its rooms at once, which the test checks the page hears.
+  const relay = spawn(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir, '--grace', '0'],
                       { stdio: ['ignore', 'pipe', 'inherit'] });
   children.push(relay);
   return new Promise((resolve, reject) => {

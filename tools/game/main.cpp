@@ -8,7 +8,9 @@
 // its own pace, with music and effects, and ends at its end (Escape leaves
 // early). --join plays one game shared with others through bounzer-relay:
 // ws://HOST:PORT/ makes a new room and hosts it (its code is shown and
-// printed), ws://HOST:PORT/CODE joins one. --help prints the usage, --version the version; any other argument,
+// printed), ws://HOST:PORT/CODE joins one; Escape leaves the room from
+// anywhere the shared game has no use for it, and the exit status then tells
+// how the room ended (netplay/room.h's table, which --help lists). --help prints the usage, --version the version; any other argument,
 // or a file that is no replay of this build's rules, is refused with one line
 // and status 2. SIGTERM, SIGINT and SIGHUP end it as closing its window does,
 // in any phase, with status 128 plus the signal's number; a second SIGINT ends
@@ -35,7 +37,11 @@ const char* const usage = "usage: bounzer [--window] [--record FILE | --replay F
                           "                   a room and shows its code, ws://HOST:PORT/CODE joins it\n"
                           "  --help           show this and end\n"
                           "  --version        show the version and end\n"
-                          "While it runs, F11 or Alt+Enter switches between full screen and a window.\n";
+                          "While it runs, F11 or Alt+Enter switches between full screen and a window.\n"
+                          "Exit status: 0 the game was closed, left through BYE or a room left by choice\n"
+                          "(Escape); 1 it could not start, or a replay or a shared game went out of step;\n"
+                          "2 a wrong option or file, or a room that could not be joined; 3 the connection\n"
+                          "to the room was lost; 128 + N signal N.\n";
 
 int refuse(const std::string& why)
 {
