@@ -6,7 +6,8 @@ add_library(bounzer_net STATIC ${CMAKE_SOURCE_DIR}/src/net/relay_envelope.cpp ${
 target_include_directories(bounzer_net PUBLIC ${CMAKE_SOURCE_DIR}/src)
 pkg_check_modules(LWS IMPORTED_TARGET libwebsockets)
 if(LWS_FOUND)
-  add_library(bounzer_relay_client STATIC ${CMAKE_SOURCE_DIR}/src/net/relay_client.cpp)
+  add_library(bounzer_relay_client STATIC ${CMAKE_SOURCE_DIR}/src/net/relay_client.cpp
+    ${CMAKE_SOURCE_DIR}/src/net/relay_send.cpp)
   target_link_libraries(bounzer_relay_client PUBLIC bounzer_net PkgConfig::LWS)
 else()
   message(STATUS "libwebsockets not found: bounzer-relay and the relay client are not built (scripts/install-deps.sh)")

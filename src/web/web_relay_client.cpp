@@ -163,14 +163,6 @@ RelayConnection* openRelayConnection(const std::string& url)
     return connection;
 }
 
-bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
-{
-    std::vector<uint8_t> bytes;
-    if (!encodeSend(target, payload, size, bytes))
-        return false;
-    return queueBytes(connection, std::move(bytes));
-}
-
 bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
 {
     return queueBytes(connection, std::move(bytes));
