@@ -175,11 +175,6 @@ int pollRelay(RelayConnection* connection, int, const std::function<void(const R
     return handOverRelayEvents(connection->events, connection->closedHandedOver, onEvent);
 }
 
-bool relayConnectionOpen(const RelayConnection* connection)
-{
-    return connection && !connection->closedHandedOver;
-}
-
 void closeRelay(RelayConnection* connection)
 {
     if (!connection)
@@ -190,4 +185,9 @@ void closeRelay(RelayConnection* connection)
         emscripten_websocket_close(connection->socket, 1000, "");
     emscripten_websocket_delete(connection->socket);
     delete connection;
+}
+
+bool relayConnectionOpen(const RelayConnection* connection)
+{
+    return connection && !connection->closedHandedOver;
 }
