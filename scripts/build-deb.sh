@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian packages, the game's with its tools and the relay's
 # (bounzer-relay, where libwebsockets is installed), from the project's own
-# CMake install rules (CPack), then checks them with lintian where lintian is
-# installed (scripts/install-deps.sh --lint installs it).
+# CMake install rules (CPack), then checks them with lintian, and the game's
+# AppStream metadata with appstreamcli, where they are installed
+# (scripts/install-deps.sh --lint installs both).
 #
 #   scripts/build-deb.sh [BUILD_DIR]
 #
@@ -42,3 +43,10 @@ for deb in "$build"/bounzer_*.deb "$build"/bounzer-relay_*.deb; do
   fi
   echo "build-deb: install it with: sudo apt install ./$deb"
 done
+if command -v appstreamcli > /dev/null; then
+  # Its status is not 0 for a warning either.
+  appstreamcli validate --no-net desktop/bounzer.metainfo.xml
+  echo "build-deb: the AppStream metadata is valid"
+else
+  echo "build-deb: appstreamcli is not installed, so the AppStream metadata was not checked"
+fi

@@ -82,28 +82,6 @@ void reportClosed(RelayConnection* connection, std::string why)
     connection->events.push_back(std::move(event));
 }
 
-// A message the relay sent; anything that is not an envelope it would send ends the connection.
-bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
-{
-    RelayEvent event;
-    FromMessage from;
-    if (size > 0 && bytes[0] == EnvelopeJoined && decodeJoined(bytes, size, event.joined)) {
-        event.kind = RelayJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerJoined, event.site)) {
-        event.kind = RelayPeerJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerLeft, event.site)) {
-        event.kind = RelayPeerLeft;
-    } else if (decodeFrom(bytes, size, from)) {
-        event.kind = RelayFrom;
-        event.site = from.sender;
-        event.payload.assign(from.payload, from.payload + from.payloadSize);
-    } else {
-        return false;
-    }
-    connection->events.push_back(std::move(event));
-    return true;
-}
-
 int writeNext(lws* wsi, RelayConnection* connection)
 {
     // What was queued leaves before the close frame: a site's last inputs are
@@ -147,9 +125,14 @@ int clientCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, 
             bytes = connection->incoming.data();
             len = connection->incoming.size();
         }
-        bool taken = takeMessage(connection, bytes, len);
+        // Anything that is not an envelope the relay would send ends the connection.
+        RelayEvent event;
+        const bool taken = decodeRelayEvent(bytes, len, event);
         connection->incoming.clear();
-        return taken ? 0 : -1;
+        if (!taken)
+            return -1;
+        connection->events.push_back(std::move(event));
+        return 0;
     }
     case LWS_CALLBACK_CLIENT_WRITEABLE:
         return writeNext(wsi, connection);
@@ -278,14 +261,6 @@ RelayConnection* openRelayConnection(const std::string& url)
     return connection;
 }
 
-bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
-{
-    std::vector<uint8_t> bytes;
-    if (!encodeSend(target, payload, size, bytes))
-        return false;
-    return queueBytes(connection, std::move(bytes));
-}
-
 bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
 {
     return queueBytes(connection, std::move(bytes));
@@ -297,16 +272,7 @@ int pollRelay(RelayConnection* connection, int timeoutMs, const std::function<vo
         return 0;
     if (connection->events.empty() && !connection->closedHandedOver)
         serviceFor(connection, timeoutMs);
-    int handed = 0;
-    while (!connection->events.empty()) {
-        RelayEvent event = std::move(connection->events.front());
-        connection->events.pop_front();
-        if (event.kind == RelayClosed)
-            connection->closedHandedOver = true;
-        onEvent(event);
-        ++handed;
-    }
-    return handed;
+    return handOverRelayEvents(connection->events, connection->closedHandedOver, onEvent);
 }
 
 bool relayConnectionOpen(const RelayConnection* connection)

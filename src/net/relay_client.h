@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/relay_envelope.h"
+#include "net/relay_event.h"
 
 struct RelayConnection;
 
@@ -28,23 +29,6 @@ inline constexpr const char* relayPerhapsNotTrusted = "CANNOT REACH THE RELAY SE
 // One more certificate (PEM) to trust for wss://, for a relay of one's own; "" for the system's alone.
 // Unset, the environment's BOUNZER_CA_FILE is used. Applies to connections opened afterwards.
 void setRelayCaFile(const std::string& path);
-
-enum RelayEventKind : uint8_t {
-    RelayJoined,     // joined: the room's code, this site's id, every site present in join order
-    RelayPeerJoined, // site
-    RelayPeerLeft,   // site
-    RelayFrom,       // site sent payload
-    RelayClosed,     // the connection is over: closeCode and closeReason from the relay, or 0 and why not
-};
-
-struct RelayEvent {
-    RelayEventKind kind = RelayClosed;
-    JoinedMessage joined;
-    uint16_t site = 0;
-    std::vector<uint8_t> payload;
-    uint16_t closeCode = 0;
-    std::string closeReason;
-};
 
 // Starts connecting to url ("ws://host:port/" for a new room, "ws://host:port/CODE" to join one, wss://
 // alike); the result arrives through pollRelay as RelayJoined or RelayClosed. Null only for an address

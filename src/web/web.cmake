@@ -27,7 +27,7 @@ target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
 # The relay's envelope and room codes, the same plain files the relay and the desktop compile; the page's
 # relay client (web_relay_client.cpp) speaks them over the browser's WebSocket.
-add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/room_code.cpp)
+add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/relay_event.cpp src/net/room_code.cpp)
 target_include_directories(bounzer_net PUBLIC src)
 target_compile_options(bounzer_net PUBLIC ${web_compile_options})
 
@@ -40,6 +40,8 @@ target_compile_options(bounzer_netplay PRIVATE ${bounzer_rules_flags})
 
 # With the GL device's core, which the desktop shares (src/gl).
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp src/gl/*.cpp)
+# The page's relay client is web_relay_client.cpp with the Send envelope both clients wrap payloads in.
+list(APPEND web_sources src/net/relay_send.cpp)
 add_executable(bounzer_web ${web_sources})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
 target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)

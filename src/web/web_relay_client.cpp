@@ -46,29 +46,6 @@ void reportClosed(RelayConnection* connection, uint16_t code, std::string reason
     connection->events.push_back(std::move(event));
 }
 
-// A message the relay sent; anything that is not an envelope it would send ends the connection, as on the
-// desktop.
-bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
-{
-    RelayEvent event;
-    FromMessage from;
-    if (size > 0 && bytes[0] == EnvelopeJoined && decodeJoined(bytes, size, event.joined)) {
-        event.kind = RelayJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerJoined, event.site)) {
-        event.kind = RelayPeerJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerLeft, event.site)) {
-        event.kind = RelayPeerLeft;
-    } else if (decodeFrom(bytes, size, from)) {
-        event.kind = RelayFrom;
-        event.site = from.sender;
-        event.payload.assign(from.payload, from.payload + from.payloadSize);
-    } else {
-        return false;
-    }
-    connection->events.push_back(std::move(event));
-    return true;
-}
-
 void sendNow(RelayConnection* connection, std::vector<uint8_t>& bytes)
 {
     emscripten_websocket_send_binary(connection->socket, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -90,11 +67,15 @@ EM_BOOL onMessage(int, const EmscriptenWebSocketMessageEvent* event, void* user)
     auto* connection = static_cast<RelayConnection*>(user);
     if (connection->closedReported)
         return EM_TRUE;
-    if (event->isText || !takeMessage(connection, event->data, event->numBytes)) {
+    // Anything that is not an envelope the relay would send ends the connection, as on the desktop.
+    RelayEvent heard;
+    if (event->isText || !decodeRelayEvent(event->data, event->numBytes, heard)) {
         // A page may close only with 1000 or 3000-4999.
         emscripten_websocket_close(connection->socket, 1000, "not a relay envelope");
         reportClosed(connection, 0, "not a relay envelope");
+        return EM_TRUE;
     }
+    connection->events.push_back(std::move(heard));
     return EM_TRUE;
 }
 
@@ -190,14 +171,6 @@ RelayConnection* openRelayConnection(const std::string& url)
     return connection;
 }
 
-bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
-{
-    std::vector<uint8_t> bytes;
-    if (!encodeSend(target, payload, size, bytes))
-        return false;
-    return queueBytes(connection, std::move(bytes));
-}
-
 bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
 {
     return queueBytes(connection, std::move(bytes));
@@ -207,21 +180,7 @@ int pollRelay(RelayConnection* connection, int, const std::function<void(const R
 {
     if (!connection)
         return 0;
-    int handed = 0;
-    while (!connection->events.empty()) {
-        RelayEvent event = std::move(connection->events.front());
-        connection->events.pop_front();
-        if (event.kind == RelayClosed)
-            connection->closedHandedOver = true;
-        onEvent(event);
-        ++handed;
-    }
-    return handed;
-}
-
-bool relayConnectionOpen(const RelayConnection* connection)
-{
-    return connection && !connection->closedHandedOver;
+    return handOverRelayEvents(connection->events, connection->closedHandedOver, onEvent);
 }
 
 void closeRelay(RelayConnection* connection)
@@ -234,4 +193,9 @@ void closeRelay(RelayConnection* connection)
         emscripten_websocket_close(connection->socket, 1000, "");
     emscripten_websocket_delete(connection->socket);
     delete connection;
+}
+
+bool relayConnectionOpen(const RelayConnection* connection)
+{
+    return connection && !connection->closedHandedOver;
 }

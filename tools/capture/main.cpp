@@ -49,7 +49,7 @@
 // fast as it can, for as many frames as it holds unless --frames says fewer,
 // and fails (status 1) where the state's hash differs from the recorded one.
 //
-// --version prints the version and ends.
+// --help prints the usage, --version the version, and each ends.
 //
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
@@ -155,6 +155,31 @@ struct Options {
     std::string caFile; // --ca-file: one more certificate to trust for wss://
 };
 
+const char* const usage =
+    "usage: bounzer-capture [--frames N] [--frame-ms MS] [--input FILE] [--shot FRAME:FILE.png]...\n"
+    "                       [--trace FILE] [--scale K] [--record FILE | --replay FILE]\n"
+    "                       [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]\n"
+    "                        [--nudge-at FRAME]]\n"
+    "                       [--replay-room FILE]\n"
+    "Runs the game's start-up and frames on a simulated clock in a hidden window; the same input gives the\n"
+    "same output, byte for byte.\n"
+    "  --frames N          run N frames (default 1; a replay: as many as it holds)\n"
+    "  --frame-ms MS       frame N at N x MS milliseconds (default 16)\n"
+    "  --input FILE        scripted input: lines FRAME down|up KEY, FRAME mouse DX DY, FRAME focus 0|1,\n"
+    "                      FRAME pad S plug|unplug, FRAME pad S stick X Y, FRAME pad S press|release BUTTON\n"
+    "  --shot FRAME:FILE   write that frame's picture as a PNG file (repeatable)\n"
+    "  --trace FILE        write one line of the game's state per frame\n"
+    "  --scale K           draw at K times 640x480 (1 to 8); the trace does not change\n"
+    "  --record FILE       write the frames' inputs as a replay\n"
+    "  --replay FILE       play a replay, failing where the state's hash differs from the recorded one\n"
+    "  --join URL          be a site of a room of bounzer-relay: ws://HOST:PORT/ makes a room (its code is\n"
+    "                      printed) and hosts it once K sites (--sites, default 2) are in, ws://HOST:PORT/CODE\n"
+    "                      joins one; --rollback plays on the real clock as the game does, --hashes prints\n"
+    "                      the shared state's hashes, --room-log and --moves keep logs of the game\n"
+    "  --replay-room FILE  step a room's log again, failing at the first frame whose hash differs\n"
+    "  --help              show this and end\n"
+    "  --version           show the version and end\n";
+
 [[noreturn]] void fail(const std::string& why)
 {
     std::fprintf(stderr, "bounzer-capture: %s\n", why.c_str());
@@ -235,6 +260,10 @@ Options parseOptions(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--version") {
             std::puts("bounzer-capture " BOUNZER_VERSION);
+            std::exit(0);
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
             std::exit(0);
         }
         if (arg == "--hashes") {
