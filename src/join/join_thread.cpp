@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "join/drawing_hold.h"
 #include "net/relay_client.h"
 #include "netplay/netplay.h"
 #include "render/graphics_device.h"
@@ -15,11 +16,6 @@
 namespace {
 
 std::string joinAddress;
-
-// Never more than this many frames stepped in one go to catch up with the
-// clock: past that the clock is put back instead, so a site that waited for
-// the others does not race through what it missed.
-constexpr uint32_t catchUpFrames = 2;
 
 // key, or the pad's button that stands for it in menus.
 bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
@@ -42,34 +38,14 @@ void show(const FrameDrawing& drawing, const std::vector<std::string>& notice, b
     device.present();
 }
 
-// What stands behind the notice before the shared game begins: the title, as
-// the game's first frame shows it. The shared game starts from a fresh state,
-// so stepping this one changes nothing that matters.
-FrameDrawing titleDrawing()
+// The input of a frame while another window has the focus: the mouse is
+// left alone.
+FrameInput idleInput(uint32_t now)
 {
-    FrameInput first;
-    first.now = fixedStepTime(1);
-    first.cursor = {320, 240};
-    FrameDrawing drawing;
-    if (beginStep(first))
-        finishStep(drawing);
-    frameSounds = {};
-    return drawing;
-}
-
-struct Clock {
-    uint32_t start = 0;
-    uint32_t framesAtStart = 0;
-};
-
-// Frames due by now on the fixed step since the clock started.
-uint32_t framesDue(const Clock& clock, uint32_t now)
-{
-    const uint32_t elapsed = now - clock.start;
-    uint32_t due = clock.framesAtStart;
-    while (fixedStepTime(due - clock.framesAtStart + 1) <= elapsed)
-        ++due;
-    return due;
+    FrameInput input;
+    input.now = now;
+    input.cursor = {320, 240};
+    return input;
 }
 
 bool outOfSync(const RoomSite& room)
@@ -124,21 +100,13 @@ int joinThread()
         room.phase = RoomEnded;
         room.endReason = "NOT A ROOM ADDRESS: " + joinAddress;
     }
-    FrameDrawing drawing = titleDrawing();
-    Clock clock;
-    bool clockRunning = false;
-    uint32_t easedFrames = 0;
+    FrameDrawing drawing = roomStillPicture();
+    RoomClock clock;
+    DrawingHold hold = drawingHoldFromEnvironment();
     bool announced = false;
     int status = 0;
     while (runControl.quitFlags.load() == 0) {
         const bool active = runControl.windowActive.load() != 0;
-        FrameInput input;
-        if (active) {
-            input = readFrameInput();
-        } else { // the mouse is left alone while another window has it
-            input.now = platformServices->milliseconds();
-            input.cursor = {320, 240};
-        }
         if (relay)
             pumpRoom(room, relay, 0);
         if (!announced && room.phase != RoomConnecting && !room.code.empty()) {
@@ -147,30 +115,19 @@ int joinThread()
             announced = true;
         }
 
-        if (room.phase == RoomPlaying && !clockRunning) {
-            clock = {input.now, 0};
-            clockRunning = true;
-        }
+        const uint32_t now = platformServices->milliseconds();
         if (room.phase == RoomPlaying) {
-            const uint32_t due = framesDue(clock, input.now);
-            const NetSession& s = room.session;
-            if (due > s.shown + rollbackWindow) // waited long for the others: start the clock again
-                clock = {input.now, s.shown};
-            FrameInput keys = input;
-            for (uint32_t n = 0; n < catchUpFrames && s.shown < framesDue(clock, input.now); ++n) {
-                addRoomInput(room, keys, active);
-                keys.keyCount = 0; // a key is pressed once
-                if (!advanceRoom(room, drawing))
-                    break;
-                playFrameSounds();
-                // Ahead of the others in time: one frame in four waits a frame.
-                if (roomRunsAhead(room) && ++easedFrames % 4 == 0)
-                    clock.start += 17;
-            }
-        } else if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost) {
-            beginRoomGame(room);
-        } else if (room.phase != RoomPlaying && pressed(input, KeyEscape, KeyPadCancel)) {
-            runControl.quitFlags.fetch_or(QuitByGame);
+            // Every frame due is stepped, each on its own input, then drawn
+            // once: a slow picture means fewer pictures, not a slower game.
+            stepDueRoomFrames(room, clock, now, active, [&] { return active ? readFrameInput() : idleInput(now); },
+                              drawing);
+            sayPace(hold, room.session.shown, now);
+        } else {
+            const FrameInput input = active ? readFrameInput() : idleInput(now);
+            if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost)
+                beginRoomGame(room);
+            else if (pressed(input, KeyEscape, KeyPadCancel))
+                runControl.quitFlags.fetch_or(QuitByGame);
         }
         if (room.phase == RoomEnded && status == 0) {
             status = endStatus(room);
@@ -178,8 +135,10 @@ int joinThread()
                 keepLog(room);
         }
 
-        if (active)
-            show(drawing, roomNotice(room), clockRunning);
+        if (active) {
+            show(drawing, roomNotice(room), clock.running);
+            holdPicture(hold, now);
+        }
         // The relay's news is what a site mostly waits for: wait on it, a
         // little, rather than spin.
         if (relay)

@@ -16,28 +16,16 @@
 
 namespace {
 
-// A callback steps at most this many due frames: a page that fell behind
-// catches up over a few callbacks instead of stalling in one. While the site
-// is away its frames are held and cost next to nothing, and a hidden tab's
-// timer comes seldom, so it may step more.
-constexpr int catchUpFrames = 4;
-constexpr int catchUpFramesAway = 30;
-// Further behind its clock than this (the others kept it waiting, or the tab
-// slept), a site forgets the lag rather than racing through it.
-constexpr uint32_t lagForgotten = 8;
 // A hidden tab gets no animation frames; a timer keeps the room fed, so the
 // others hear this site is away instead of waiting on it.
 constexpr int hiddenTimerMs = 100;
 
 struct WebRoom {
     bool open = false;
-    bool started = false; // the room's game has begun here: frames are due
     RoomSite room;
     RelayConnection* relay = nullptr;
     FrameDrawing drawing; // the picture shown: the still one, then the newest frame stepped
-    double startMs = 0;   // when frame baseFrame was due
-    uint32_t baseFrame = 0;
-    uint32_t easedFrames = 0;
+    RoomClock clock;
     std::vector<NetSession::FrameHash> hashes; // every confirmed one, oldest first
     std::vector<std::string> notice;           // as last drawn
     std::string text;                          // what the exported functions hand out
@@ -61,7 +49,7 @@ void show(const std::vector<std::string>& notice)
     if (!device.beginScene())
         return;
     drawFrame(web.drawing);
-    drawNotice(notice, web.started ? noticeLow : noticeMiddle);
+    drawNotice(notice, web.clock.running ? noticeLow : noticeMiddle);
     device.endScene();
     device.present();
     web.notice = notice;
@@ -82,42 +70,6 @@ void waitingKeys(RoomSite& room)
     for (int i = 0; i < input.keyCount; ++i)
         if (input.keys[i].down != 0 && input.keys[i].key == KeyReturn && room.isHost && room.phase == RoomWaiting)
             beginRoomGame(room);
-}
-
-// Whether the session takes this site's input for another frame: after the
-// others kept it waiting it already holds the input for the frame it waits at,
-// and keys read now would be lost.
-bool takesInput(const NetSession& s)
-{
-    return s.sites[s.localSite].received <= s.shown + s.inputDelay;
-}
-
-// Steps the frames due by now, the newest becoming the picture.
-void stepDueFrames(double now)
-{
-    RoomSite& room = web.room;
-    NetSession& s = room.session;
-    const bool active = runControl.windowActive.load() != 0;
-    const int limit = active ? catchUpFrames : catchUpFramesAway;
-    for (int n = 0; n < limit && room.phase == RoomPlaying; ++n) {
-        if (now < web.startMs + fixedStepTime(s.shown - web.baseFrame))
-            break;
-        if (takesInput(s))
-            addRoomInput(room, readFrameInput(), active);
-        FrameDrawing drawing;
-        if (!advanceRoom(room, drawing))
-            break; // the others' input is late
-        web.drawing = drawing;
-        playFrameSounds();
-        noteNewHashes(s);
-        // Ahead of the others in time: one frame in four waits a frame.
-        if (roomRunsAhead(room) && ++web.easedFrames % 4 == 0)
-            web.startMs += 17;
-    }
-    if (room.phase == RoomPlaying && now >= web.startMs + fixedStepTime(s.shown - web.baseFrame + lagForgotten)) {
-        web.baseFrame = s.shown;
-        web.startMs = now;
-    }
 }
 
 const char* phaseName(RoomPhase phase)
@@ -148,13 +100,7 @@ void startWebRoom(const char* address)
         web.room.phase = RoomEnded;
         web.room.endReason = "NOT A ROOM ADDRESS: " + std::string(address);
     }
-    // The still picture: the game's first frame, stepped here and forgotten
-    // when the room's game starts afresh on every site.
-    FrameInput first{};
-    first.now = fixedStepTime(1);
-    first.cursor = {320, 240};
-    if (beginStep(first))
-        finishStep(web.drawing);
+    web.drawing = roomStillPicture();
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
 }
 
@@ -169,12 +115,11 @@ bool runWebRoomFrame()
     pumpRoom(room, web.relay, 0);
     const double now = emscripten_get_now();
     if (room.phase == RoomPlaying) {
-        if (!web.started) {
-            web.started = true;
-            web.startMs = now;
-            web.baseFrame = 0;
-        }
-        stepDueFrames(now);
+        // Every frame due is stepped, then the newest drawn once: a page that
+        // draws slowly shows fewer pictures of a game that keeps the clock.
+        const bool active = runControl.windowActive.load() != 0;
+        stepDueRoomFrames(room, web.clock, uint32_t(now), active, readFrameInput, web.drawing);
+        noteNewHashes(room.session);
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later
     } else {
         waitingKeys(room);
