@@ -68,7 +68,7 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event);
 void beginRoomGame(RoomSite& room);
 
 // This site's input for its next frame: its players' paddles from its own
-// keys, mouse and camera, the host's menu keys, paused while the window is not
+// keys, mouse, pads and camera, the host's menu keys, paused while the window is not
 // active. The view keys (1-4) change this site's view alone. While the
 // session waits for the others and takes no input, the keys wait with it.
 // Queues the input and any new hashes to be sent.
