@@ -3,36 +3,19 @@
 // to race through.
 #include <gtest/gtest.h>
 
+#include "lone_room.h"
 #include "netplay/room_pace.h"
 
 namespace {
 
-class RoomPaceTest : public ::testing::Test {
+class RoomPaceTest : public LoneRoomTest {
 protected:
-    void SetUp() override
-    {
-        resetRunControl();
-        RelayEvent joined;
-        joined.kind = RelayJoined;
-        joined.joined.room = "7KQ2M9TXHC";
-        joined.joined.you = 1;
-        joined.joined.present = {1};
-        room.wantedSites = 1; // alone: the game begins at once
-        noteRelayEvent(room, joined);
-    }
-    void TearDown() override
-    {
-        resetGameState(gameState);
-        resetMenuCaptions();
-    }
-
     // One picture's turn at nowMs; the frames stepped.
     uint32_t turn(uint32_t nowMs)
     {
         return stepDueRoomFrames(room, clock, nowMs, true, [] { return FrameInput{}; }, drawing);
     }
 
-    RoomSite room;
     RoomClock clock;
     FrameDrawing drawing;
 };

@@ -5,35 +5,12 @@
 
 #include <cstring>
 
-#include "netplay/room.h"
+#include "lone_room.h"
 
 namespace {
 
-class RoomPadsTest : public ::testing::Test {
+class RoomPadsTest : public LoneRoomTest {
 protected:
-    void SetUp() override
-    {
-        resetRunControl();
-        begin();
-    }
-    // A room of this site alone, its game begun afresh.
-    void begin()
-    {
-        room = RoomSite{};
-        RelayEvent joined;
-        joined.kind = RelayJoined;
-        joined.joined.room = "7KQ2M9TXHC";
-        joined.joined.you = 1;
-        joined.joined.present = {1};
-        room.wantedSites = 1; // alone: the game begins at once
-        noteRelayEvent(room, joined);
-    }
-    void TearDown() override
-    {
-        resetGameState(gameState);
-        resetMenuCaptions();
-    }
-
     // Where this site sends its player's paddles after frames of input.
     PaddleControl steer(const FrameInput& input, int frames)
     {
@@ -45,8 +22,6 @@ protected:
         const NetSite& me = room.session.sites[room.session.localSite];
         return me.inputs[(me.received - 1) % inputRing].players[0];
     }
-
-    RoomSite room;
 };
 
 bool samePlace(const PaddleControl& a, const PaddleControl& b)

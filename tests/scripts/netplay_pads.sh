@@ -9,7 +9,6 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
 source "$here/../support/netplay_room.sh"
-waitForLineSeconds=60 # these sites wait for every input and start at once
 startRelay relay
 
 frames=520

@@ -9,21 +9,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-source "$here/../support/wait_for_line.sh"
-[ -x "$build/bounzer-relay" ] || { echo "skipped: no bounzer-relay in this build"; exit 77; }
+source "$here/../support/netplay_room.sh"
 "$build/bounzer" --help | grep -q -- --join || { echo "skipped: a build without --join"; exit 77; }
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
-fail() {
-  echo "$1"
-  for f in "$work"/*.err "$work"/*.out; do [ -s "$f" ] && { echo "--- $f"; tail -n 5 "$f"; }; done
-  exit 1
-}
-
-timeout 300 "$build/bounzer-relay" --bind 127.0.0.1 --port 0 > "$work/relay.out" 2> "$work/relay.err" &
-pids+=($!)
-port=$(waitForLine "$work/relay.out" "listening on port" | grep -oE '[0-9]+$') || fail "the relay did not start"
+startRelay relay
 
 BOUNZER_PICTURES_PER_SECOND=5 timeout 300 "$build/bounzer" --window --join "ws://127.0.0.1:$port/" \
   > "$work/site.out" 2> "$work/site.err" &
