@@ -121,6 +121,8 @@ int joinThread()
             // once: a slow picture means fewer pictures, not a slower game.
             stepDueRoomFrames(room, clock, now, active, [&] { return active ? readFrameInput() : idleInput(now); },
                               drawing);
+            if (relay)
+                pumpRoom(room, relay, 0); // the input goes out now, not after the picture
             sayPace(hold, room.session.shown, now);
         } else {
             const FrameInput input = active ? readFrameInput() : idleInput(now);
