@@ -196,10 +196,31 @@ double percentileMs(std::vector<int64_t>& values, double fraction)
     return static_cast<double>(values[at]) / 1000.0;
 }
 
+// Whether the relay under test has a per-address limit to lift (one built before it had none may stand in).
+bool relayLimitsAddresses()
+{
+    const char* program = std::getenv("BOUNZER_RELAY_PROGRAM");
+    std::string command = std::string(program && *program ? program : BOUNZER_RELAY_PROGRAM) + " --help";
+    std::string help;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            help.append(buffer, got);
+        pclose(pipe);
+    }
+    return help.find("--max-per-address") != std::string::npos;
+}
+
 bool runStep(int rooms, int seconds)
 {
     RelayProcess relay;
-    if (!startRelay(relay, {"--max-connections", std::to_string(3 * rooms + 16), "--stats"})) {
+    relay.errorsTo = RelayErrors::Discard; // a line per room would drown the figures
+    // Every site comes from 127.0.0.1.
+    std::vector<std::string> arguments = {"--max-connections", std::to_string(3 * rooms + 16), "--stats"};
+    if (relayLimitsAddresses())
+        arguments.insert(arguments.end(), {"--max-per-address", std::to_string(3 * rooms + 16)});
+    if (!startRelay(relay, arguments)) {
         std::fprintf(stderr, "bench_relay: the relay did not start\n");
         return false;
     }

@@ -1,5 +1,6 @@
 #include "join/join.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,14 +27,28 @@ bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
     return false;
 }
 
-void show(const FrameDrawing& drawing, const std::vector<std::string>& notice, bool begun)
+void show(FrameDrawing drawing, const RoomSite& room, bool begun)
 {
+    std::vector<std::string> notice = roomNotice(room);
+    // Escape leaves from everywhere; said where nothing else is on screen.
+    if (room.phase == RoomEnded || room.phase == RoomConnecting || (room.phase == RoomWaiting && !room.isHost))
+        notice.push_back("ESC LEAVES");
+    else if (room.phase == RoomWaiting)
+        notice.push_back("ESC LEAVES THE ROOM");
+    drawing.statusLineShown = roomHostsNow(room) && notice.empty();
     GraphicsDevice& device = *graphicsDevice;
     clearFrame();
     if (!device.beginScene())
         return;
+    // Before the game the notice stands in the middle, where the title
+    // would: the title gives way to it.
+    if (!begun && !notice.empty())
+        drawing.cameraDistance = std::min(drawing.cameraDistance, 2.0f);
+    const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
+    if (begun && place.hidesMenu)
+        drawing.menuLineCount = 0;
     drawFrame(drawing);
-    drawNotice(notice, begun ? noticeLow : noticeMiddle);
+    drawNotice(notice, begun ? place.centreY : noticeMiddle);
     device.endScene();
     device.present();
 }
@@ -46,18 +61,6 @@ FrameInput idleInput(uint32_t now)
     input.now = now;
     input.cursor = {320, 240};
     return input;
-}
-
-bool outOfSync(const RoomSite& room)
-{
-    return room.endReason.rfind("OUT OF SYNC", 0) == 0;
-}
-
-int endStatus(const RoomSite& room)
-{
-    if (outOfSync(room))
-        return 1;
-    return room.session.shown > 0 ? 0 : 2;
 }
 
 // Where a site keeps the log of a game that went out of sync: the user's
@@ -99,6 +102,7 @@ int joinThread()
     if (!relay) {
         room.phase = RoomEnded;
         room.endReason = "NOT A ROOM ADDRESS: " + joinAddress;
+        room.ended = RoomEndNotJoined;
     }
     FrameDrawing drawing = roomStillPicture();
     RoomClock clock;
@@ -107,6 +111,9 @@ int joinThread()
     int status = 0;
     while (runControl.quitFlags.load() == 0) {
         const bool active = runControl.windowActive.load() != 0;
+        const uint32_t now = platformServices->milliseconds();
+        const FrameInput input = active ? readFrameInput() : idleInput(now);
+        setRoomClock(room, input.now);
         if (relay)
             pumpRoom(room, relay, 0);
         if (!announced && room.phase != RoomConnecting && !room.code.empty()) {
@@ -115,31 +122,31 @@ int joinThread()
             announced = true;
         }
 
-        const uint32_t now = platformServices->milliseconds();
         if (room.phase == RoomPlaying) {
-            // Every frame due is stepped, each on its own input, then drawn
-            // once: a slow picture means fewer pictures, not a slower game.
-            stepDueRoomFrames(room, clock, now, active, [&] { return active ? readFrameInput() : idleInput(now); },
-                              drawing);
+            // Every frame due is stepped, then drawn once: a slow picture
+            // means fewer pictures, not a slower game.
+            stepDueRoomFrames(room, clock, input, active, drawing);
             if (relay)
                 pumpRoom(room, relay, 0); // the input goes out now, not after the picture
-            sayPace(hold, room.session.shown, now);
-        } else {
-            const FrameInput input = active ? readFrameInput() : idleInput(now);
-            if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost)
-                beginRoomGame(room);
-            else if (pressed(input, KeyEscape, KeyPadCancel))
-                runControl.quitFlags.fetch_or(QuitByGame);
+            sayPace(hold, room.session.shown, input.now);
+        } else if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost) {
+            beginRoomGame(room);
+        } else if (room.phase != RoomPlaying && pressed(input, KeyEscape, KeyPadCancel)) {
+            if (room.phase != RoomEnded)
+                leaveRoom(room);
+            runControl.quitFlags.fetch_or(QuitByGame);
         }
         if (room.phase == RoomEnded && status == 0) {
-            status = endStatus(room);
-            if (outOfSync(room))
+            status = roomExitStatus(room);
+            if (room.ended == RoomEndOutOfSync)
                 keepLog(room);
         }
+        if (room.ended == RoomEndLeft) // by choice: nothing to read
+            runControl.quitFlags.fetch_or(QuitByGame);
 
         if (active) {
-            show(drawing, roomNotice(room), clock.running);
-            holdPicture(hold, now);
+            show(drawing, room, clock.running);
+            holdPicture(hold, input.now);
         }
         // The relay's news is what a site mostly waits for: wait on it, a
         // little, rather than spin.
@@ -152,7 +159,7 @@ int joinThread()
         pumpRoom(room, relay, 50); // the last input and hashes go out
         closeRelay(relay);
     }
-    if (!room.endReason.empty())
+    if (!room.endReason.empty() && room.ended != RoomEndLeft)
         std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
     platformServices->wakeMainLoop();
     platformServices->threadEnding();

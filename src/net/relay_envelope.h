@@ -43,13 +43,19 @@ constexpr size_t maxPayloadBytes = maxSendBytes - sendHeaderBytes;
 // WebSocket close codes the relay closes a site with; the close frame's reason says more in words.
 enum RelayCloseCode : uint16_t {
     CloseGoingAway = 1001,     // the relay is shutting down
-    CloseBadMessage = 1008,    // not a Send envelope, a flood of messages, or a site that reads too slowly
+    CloseBadMessage = 1008,    // not a Send envelope, a flood of messages, a message left unfinished, or a
+                               // site that reads too slowly
     CloseTooBig = 1009,        // a message over maxSendBytes
     CloseRelayFull = 1013,     // the relay holds its most connections; try again later (or another relay)
     CloseRoomFull = 4001,      // the room already holds maxSitesPerRoom sites
     CloseBadRoomCode = 4002,   // the path is neither "/", "/new" nor "/" and a room code
     CloseNoSuchRoom = 4003,    // a well-formed code that names no open room
     CloseRoomExhausted = 4004, // the room has handed out every site id
+    // The relay is stopping and takes no new room; its open rooms go on. Not 1012: libwebsockets' client
+    // takes 1012-1015 for a protocol error and reports 1002.
+    CloseRestarting = 4005,
+    CloseAddressFull = 4006,   // the client's address holds its most connections
+    CloseTooManyGuesses = 4007, // the client's address named too many codes of no room; it waits
 };
 
 struct JoinedMessage {

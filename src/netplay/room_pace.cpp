@@ -8,6 +8,13 @@ bool frameDue(const RoomClock& clock, uint32_t frame, uint32_t nowMs)
     return int64_t(int32_t(nowMs - clock.startMs)) >= int64_t(fixedStepTime(frame - clock.baseFrame));
 }
 
+// Whether the session takes this site's input for another frame: after the
+// others kept it waiting it already holds the input for the frame it waits at.
+bool takesInput(const NetSession& s)
+{
+    return s.sites[s.localSite].received <= s.shown + s.inputDelay;
+}
+
 } // namespace
 
 FrameDrawing roomStillPicture()
@@ -23,17 +30,28 @@ FrameDrawing roomStillPicture()
     return drawing;
 }
 
-uint32_t stepDueRoomFrames(RoomSite& room, RoomClock& clock, uint32_t nowMs, bool active,
-                           const std::function<FrameInput()>& nextInput, FrameDrawing& drawing)
+uint32_t stepDueRoomFrames(RoomSite& room, RoomClock& clock, const FrameInput& reading, bool active,
+                           FrameDrawing& drawing)
 {
     if (room.phase != RoomPlaying)
         return 0;
+    const uint32_t nowMs = reading.now;
     const NetSession& s = room.session;
     if (!clock.running)
-        clock = {true, nowMs, s.shown, 0};
+        clock = {true, nowMs, s.shown, 0, {0, 0}};
+    queueRoomKeys(room, reading);
+    clock.motion.x += reading.cursor.x - 320;
+    clock.motion.y += reading.cursor.y - 240;
     uint32_t stepped = 0;
     while (stepped < roomBurstFrames && room.phase == RoomPlaying && frameDue(clock, s.shown, nowMs)) {
-        addRoomInput(room, nextInput(), active);
+        FrameInput input = reading;
+        input.keyCount = 0; // queued above
+        input.cursor = {320, 240};
+        if (takesInput(s)) {
+            input.cursor = {320 + clock.motion.x, 240 + clock.motion.y};
+            clock.motion = {0, 0};
+        }
+        addRoomInput(room, input, active);
         if (!advanceRoom(room, drawing))
             break; // the others' input is late
         playFrameSounds(); // a frame not drawn is heard all the same

@@ -6,7 +6,6 @@
 // loaded desktop) so shows fewer pictures of a game that keeps the clock,
 // instead of slowing the room: the others would wait on its input.
 #include <cstdint>
-#include <functional>
 
 #include "netplay/room.h"
 
@@ -20,6 +19,7 @@ struct RoomClock {
     uint32_t startMs = 0; // when frame baseFrame was due
     uint32_t baseFrame = 0;
     uint32_t easedFrames = 0;
+    CursorPoint motion{0, 0}; // the mouse's, not yet in any frame's input
 };
 
 // Frames stepped at most between two pictures: half a second of game, so a
@@ -30,9 +30,13 @@ constexpr uint32_t roomBurstFrames = 30;
 // or the tab slept), a site forgets the lag rather than race through it.
 constexpr uint32_t roomLagForgotten = 60;
 
-// Steps the frames of the room due at nowMs on its clock (started at the first
-// call once the room plays), each on the input nextInput() reads for it, and
-// plays each one's sounds; drawing becomes the newest frame shown. Stops
-// early when the others' input is late. Returns the frames stepped.
-uint32_t stepDueRoomFrames(RoomSite& room, RoomClock& clock, uint32_t nowMs, bool active,
-                           const std::function<FrameInput()>& nextInput, FrameDrawing& drawing);
+// Steps the frames of the room due at reading.now on its clock (started at
+// the first call once the room plays) and plays each one's sounds; drawing
+// becomes the newest frame shown. reading is this site's input as read once
+// for them all: its keys go to the room at once (queueRoomKeys: Escape leaves
+// even while the others keep this site waiting), the mouse's motion to the
+// first frame that takes input (kept until one does), the pads as they stand
+// to every frame. Stops early when the others' input is late. Returns the
+// frames stepped.
+uint32_t stepDueRoomFrames(RoomSite& room, RoomClock& clock, const FrameInput& reading, bool active,
+                           FrameDrawing& drawing);

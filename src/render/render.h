@@ -111,3 +111,12 @@ void drawNotice(const std::vector<std::string>& lines, float centreY);
 // (over a game in play, where the menu may be up).
 constexpr float noticeMiddle = 0.0f;
 constexpr float noticeLow = -1.0f;
+// Where a notice goes over a game in play: low on the screen, where the status
+// line (not drawn under a notice) would be, and under the menu's
+// menuLineCount lines when they reach that far; when it does not fit there,
+// in the menu's place, which is then not drawn.
+struct NoticePlace {
+    float centreY;
+    bool hidesMenu;
+};
+NoticePlace placeNotice(uint32_t menuLineCount, const std::vector<std::string>& lines);

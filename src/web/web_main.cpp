@@ -83,11 +83,37 @@ void browserFrame()
         endRun();
 }
 
-// A page opened with ?join= plays in the room instead (web/web_room.cpp).
-void roomFrame()
+bool inRoom = false;
+
+// A player who left a room plays the page's own game, from its start, as if
+// the page had been opened without a room.
+void playLocally()
 {
-    if (!runWebRoomFrame())
+    inRoom = false;
+    resetGameState(gameState);
+    resetMenuCaptions();
+    buildStarField();
+    resetBallVelocity();
+    EM_ASM({ history.replaceState(null, '', location.pathname); });
+}
+
+// A page opened with ?join= plays in the room instead (web/web_room.cpp).
+void pageFrame()
+{
+    if (!inRoom) {
+        browserFrame();
+        return;
+    }
+    switch (runWebRoomFrame()) {
+    case WebRoomGoesOn:
+        break;
+    case WebRoomEndsRun:
         endRun();
+        break;
+    case WebRoomBackToLocal:
+        playLocally();
+        break;
+    }
 }
 
 } // namespace
@@ -186,9 +212,8 @@ int main()
     const char* join = webJoinAddress();
     if (*join != '\0') {
         startWebRoom(join);
-        emscripten_set_main_loop(roomFrame, 0, EM_FALSE);
-    } else {
-        emscripten_set_main_loop(browserFrame, 0, EM_FALSE);
+        inRoom = true;
     }
+    emscripten_set_main_loop(pageFrame, 0, EM_FALSE);
     return 0;
 }

@@ -20,6 +20,7 @@ struct RelayConnection {
     bool established = false;
     bool closedReported = false;
     bool closedHandedOver = false;
+    bool secure = false; // wss://
     // Until the socket is open the browser refuses to send; these go out in order once it is.
     std::deque<std::vector<uint8_t>> waitingForOpen;
     std::deque<RelayEvent> events;
@@ -100,8 +101,14 @@ EM_BOOL onMessage(int, const EmscriptenWebSocketMessageEvent* event, void* user)
 EM_BOOL onClose(int, const EmscriptenWebSocketCloseEvent* event, void* user)
 {
     auto* connection = static_cast<RelayConnection*>(user);
+    // A browser tells a page nothing of why a connection failed; over wss:// a certificate it does not
+    // trust is the likely cause when the relay answers plain pages.
     if (event->code == closeAbnormal || event->code == closeNoStatus)
-        reportClosed(connection, 0, connection->established ? "connection closed" : "cannot connect");
+        reportClosed(connection, 0,
+                     connection->established ? "connection closed"
+                     : connection->secure    ? std::string(relayPerhapsNotTrusted) +
+                                                   ": IT IS DOWN OR ITS CERTIFICATE IS NOT TRUSTED HERE"
+                                             : "cannot connect");
     else
         reportClosed(connection, event->code, event->reason);
     return EM_TRUE;
@@ -176,6 +183,7 @@ RelayConnection* openRelayConnection(const std::string& url)
         return nullptr;
     auto* connection = new RelayConnection;
     connection->socket = socket;
+    connection->secure = url.rfind("wss://", 0) == 0;
     emscripten_websocket_set_onopen_callback(socket, connection, onOpen);
     emscripten_websocket_set_onmessage_callback(socket, connection, onMessage);
     emscripten_websocket_set_onclose_callback(socket, connection, onClose);

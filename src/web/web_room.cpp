@@ -3,7 +3,9 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ constexpr int hiddenTimerMs = 100;
 
 struct WebRoom {
     bool open = false;
+    bool newRoomAsked = false;
+    std::string address;
     RoomSite room;
     RelayConnection* relay = nullptr;
     FrameDrawing drawing; // the picture shown: the still one, then the newest frame stepped
@@ -48,8 +52,17 @@ void show(const std::vector<std::string>& notice)
     clearFrame();
     if (!device.beginScene())
         return;
-    drawFrame(web.drawing);
-    drawNotice(notice, web.clock.running ? noticeLow : noticeMiddle);
+    FrameDrawing drawing = web.drawing;
+    drawing.statusLineShown = roomHostsNow(web.room) && notice.empty();
+    // Before the game the notice stands in the middle, where the title
+    // would: the title gives way to it.
+    if (!web.clock.running && !notice.empty())
+        drawing.cameraDistance = std::min(drawing.cameraDistance, 2.0f);
+    const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
+    if (web.clock.running && place.hidesMenu)
+        drawing.menuLineCount = 0;
+    drawFrame(drawing);
+    drawNotice(notice, web.clock.running ? place.centreY : noticeMiddle);
     device.endScene();
     device.present();
     web.notice = notice;
@@ -62,14 +75,49 @@ void noteNewHashes(const NetSession& s)
             web.hashes.push_back(h);
 }
 
-// Before the game begins only the host's Enter means anything; the keys are
+bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
+{
+    for (int i = 0; i < input.keyCount; ++i)
+        if (input.keys[i].down != 0 && (input.keys[i].key == key || input.keys[i].key == padButton))
+            return true;
+    return false;
+}
+
+// Before the game begins only the host's Enter and anyone's Escape mean
+// anything, and once it has ended Enter (a new room) and Escape; the keys are
 // taken all the same, so that none is left over for the game.
 void waitingKeys(RoomSite& room)
 {
     const FrameInput input = readFrameInput();
-    for (int i = 0; i < input.keyCount; ++i)
-        if (input.keys[i].down != 0 && input.keys[i].key == KeyReturn && room.isHost && room.phase == RoomWaiting)
+    if (pressed(input, KeyEscape, KeyPadCancel)) {
+        leaveRoom(room);
+    } else if (pressed(input, KeyReturn, KeyPadAccept)) {
+        if (room.isHost && room.phase == RoomWaiting)
             beginRoomGame(room);
+        else if (room.phase == RoomEnded)
+            web.newRoomAsked = true;
+    }
+}
+
+// What the notice says of the keys, where they work here.
+std::vector<std::string> noticeWithHints(const RoomSite& room)
+{
+    std::vector<std::string> lines = roomNotice(room);
+    if (room.phase == RoomEnded) {
+        lines.push_back("ESC: YOUR OWN GAME");
+        lines.push_back("ENTER: A NEW ROOM");
+    } else if (room.phase != RoomPlaying) {
+        lines.push_back("ESC LEAVES");
+    }
+    return lines;
+}
+
+// The room's address with no code: where a new room is made.
+std::string relayOf(const std::string& address)
+{
+    const size_t scheme = address.find("://");
+    const size_t path = scheme == std::string::npos ? std::string::npos : address.find('/', scheme + 3);
+    return path == std::string::npos ? address + "/" : address.substr(0, path + 1);
 }
 
 const char* phaseName(RoomPhase phase)
@@ -94,7 +142,11 @@ std::string hexOf(uint64_t value)
 
 void startWebRoom(const char* address)
 {
+    // In place: the room holds saved states far larger than the page's stack.
+    std::destroy_at(&web);
+    std::construct_at(&web);
     web.open = true;
+    web.address = address;
     web.relay = openRelayConnection(address);
     if (!web.relay) {
         web.room.phase = RoomEnded;
@@ -104,21 +156,23 @@ void startWebRoom(const char* address)
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
 }
 
-bool runWebRoomFrame()
+WebRoomGoes runWebRoomFrame()
 {
     RoomSite& room = web.room;
     if (runControl.quitFlags.load() != 0) {
         closeRelay(web.relay); // the others hear this site leave
         web.relay = nullptr;
-        return false;
+        return WebRoomEndsRun;
     }
-    pumpRoom(room, web.relay, 0);
     const double now = emscripten_get_now();
+    setRoomClock(room, uint32_t(now));
+    pumpRoom(room, web.relay, 0);
     if (room.phase == RoomPlaying) {
         // Every frame due is stepped, then the newest drawn once: a page that
         // draws slowly shows fewer pictures of a game that keeps the clock.
-        const bool active = runControl.windowActive.load() != 0;
-        stepDueRoomFrames(room, web.clock, uint32_t(now), active, readFrameInput, web.drawing);
+        FrameInput reading = readFrameInput();
+        reading.now = uint32_t(now);
+        stepDueRoomFrames(room, web.clock, reading, runControl.windowActive.load() != 0, web.drawing);
         noteNewHashes(room.session);
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later
     } else {
@@ -129,8 +183,17 @@ bool runWebRoomFrame()
         closeRelay(web.relay);
         web.relay = nullptr;
     }
-    show(roomNotice(room));
-    return runControl.quitFlags.load() == 0;
+    if (room.ended == RoomEndLeft) {
+        web.open = false;
+        return WebRoomBackToLocal;
+    }
+    if (web.newRoomAsked) {
+        startWebRoom(relayOf(web.address).c_str());
+        EM_ASM({ history.replaceState(null, '', '?join=' + encodeURIComponent(UTF8ToString($0))); }, web.address.c_str());
+        return WebRoomGoesOn;
+    }
+    show(noticeWithHints(room));
+    return runControl.quitFlags.load() == 0 ? WebRoomGoesOn : WebRoomEndsRun;
 }
 
 extern "C" {

@@ -5,12 +5,21 @@
 // picture with the room's notice over it.
 #pragma once
 
+#include <cstdint>
+
 // Connects to the room at address (an address that is none ends the room at
 // once, saying so) and takes the still picture shown while waiting.
 void startWebRoom(const char* address);
-// One frame callback of the room; false once the run is to end (the page is
-// left, or the shared game ended the run).
-bool runWebRoomFrame();
+
+enum WebRoomGoes : uint8_t {
+    WebRoomGoesOn,
+    WebRoomEndsRun,     // the page is left, or the shared game ended the run
+    WebRoomBackToLocal, // the player left the room: the page's own game again
+};
+// One frame callback of the room. Escape leaves the room from any state, for
+// the page's own game; once the room has ended, Enter makes a new room on the
+// same relay instead.
+WebRoomGoes runWebRoomFrame();
 
 extern "C" {
 

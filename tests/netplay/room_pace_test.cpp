@@ -13,7 +13,10 @@ protected:
     // One picture's turn at nowMs; the frames stepped.
     uint32_t turn(uint32_t nowMs)
     {
-        return stepDueRoomFrames(room, clock, nowMs, true, [] { return FrameInput{}; }, drawing);
+        FrameInput reading{};
+        reading.now = nowMs;
+        reading.cursor = {320, 240};
+        return stepDueRoomFrames(room, clock, reading, true, drawing);
     }
 
     RoomClock clock;
@@ -52,7 +55,7 @@ TEST_F(RoomPaceTest, AFrameSteppedUndrawnIsHeard)
 {
     // The first frame starts the title's music; here the picture after it is
     // the 28th.
-    clock = {true, 1000, 0, 0};
+    clock = {true, 1000, 0, 0, {0, 0}};
     clearFrameEvents();
     EXPECT_EQ(turn(1000 + 450), dueBy(450));
     EXPECT_GE(frameEvents.musicStarted, 0) << "a frame stepped but not drawn was not heard";

@@ -119,6 +119,18 @@ TEST(RelayRooms, NoCodeMakesANewRoomAndTheCodeJoinsIt)
     EXPECT_EQ(rooms.joinedOf(other).you, 1);
 }
 
+TEST(RelayRooms, AShardRelaysCodesAllBeginWithItsLetter)
+{
+    Rooms rooms;
+    rooms.relay.shard = 'K';
+    for (int i = 0; i < 20; ++i) {
+        JoinedMessage joined = rooms.joinedOf(rooms.join("/"));
+        ASSERT_EQ(joined.room.size(), roomCodeLength);
+        EXPECT_EQ(joined.room[0], 'K') << joined.room;
+    }
+    EXPECT_EQ(rooms.relay.rooms.size(), 20u);
+}
+
 TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
 {
     struct Case {
@@ -306,6 +318,62 @@ TEST(RelayRooms, AFloodClosesItsSenderOnly)
     EXPECT_EQ(rooms.closureOf(a), nullptr);
 }
 
+TEST(RelayRooms, TheBurstCountsMessagesNotThePiecesTheyArriveIn)
+{
+    Rooms rooms;
+    ConnectionId a = rooms.join("/");
+    ConnectionId b = rooms.join(roomPath(rooms.joinedOf(a).room));
+    Bytes whole;
+    Bytes payload(maxPayloadBytes, 7);
+    ASSERT_TRUE(encodeSend(everySite, payload.data(), payload.size(), whole));
+    Bytes head(whole.begin(), whole.begin() + 700), tail(whole.begin() + 700, whole.end());
+    for (int i = 0; i < 480; ++i) {
+        rooms.raw(b, head, false);
+        rooms.raw(b, tail, true);
+        ASSERT_EQ(rooms.closureOf(b), nullptr) << i;
+        ASSERT_EQ(rooms.to(a).size(), 1u) << i;
+    }
+    rooms.raw(b, head, false);
+    ASSERT_NE(rooms.closureOf(b), nullptr);
+    EXPECT_EQ(rooms.closureOf(b)->reason, "too many messages");
+}
+
+TEST(RelayRooms, AMessageLeftUnfinishedClosesItsSenderButQuietSitesStay)
+{
+    Rooms rooms;
+    ConnectionId quiet = rooms.join("/");
+    std::string code = roomPath(rooms.joinedOf(quiet).room);
+    ConnectionId slow = rooms.join(code);
+    rooms.raw(slow, {EnvelopeSend, 0}, false);
+    EXPECT_EQ(unfinishedSinceUs(rooms.relay, slow), rooms.now);
+    EXPECT_EQ(unfinishedSinceUs(rooms.relay, quiet), -1);
+    int64_t began = rooms.now;
+    struct Case {
+        int64_t afterUs;
+        bool closed;
+    };
+    for (const Case& c : {Case{4'000'000, false}, Case{4'999'999, false}, Case{5'000'000, true}}) {
+        rooms.now = began + c.afterUs;
+        rooms.raw(slow, {0}, false); // another byte now and then does not make it younger
+        rooms.actions = {};
+        for (ConnectionId id : {quiet, slow})
+            closeIfUnfinished(rooms.relay, id, rooms.now, rooms.actions);
+        EXPECT_EQ(rooms.closureOf(slow) != nullptr, c.closed) << c.afterUs;
+        EXPECT_EQ(rooms.closureOf(quiet), nullptr) << c.afterUs;
+    }
+    EXPECT_EQ(rooms.closureOf(slow)->code, CloseBadMessage);
+    EXPECT_EQ(rooms.closureOf(slow)->reason, "message unfinished");
+
+    rooms.now += 3'600'000'000; // an hour in a room without a word
+    rooms.actions = {};
+    closeIfUnfinished(rooms.relay, quiet, rooms.now, rooms.actions);
+    EXPECT_TRUE(rooms.actions.closures.empty());
+    ConnectionId next = rooms.join(code);
+    rooms.raw(next, {EnvelopeSend, 0}, false);
+    rooms.raw(next, {0, 1}, true); // finished: nothing left to close it for
+    EXPECT_EQ(unfinishedSinceUs(rooms.relay, next), -1);
+}
+
 TEST(RelayRooms, SixtyASecondGoesOnForever)
 {
     Rooms rooms;
@@ -317,13 +385,23 @@ TEST(RelayRooms, SixtyASecondGoesOnForever)
     }
 }
 
-TEST(RelayRooms, TheRelayRefusesConnectionsOverItsCap)
+TEST(RelayRooms, TheRelayRefusesConnectionsOverItsCapKeepingAnEighthForOpenRooms)
 {
     Rooms rooms;
-    rooms.relay.limits.maxConnections = 4;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(rooms.closureOf(rooms.join("/")), nullptr);
-    ConnectionId over = rooms.join("/");
+    rooms.relay.limits.maxConnections = 16;
+    std::vector<std::string> codes;
+    for (int i = 0; i < 14; ++i) {
+        ConnectionId host = rooms.join("/");
+        ASSERT_EQ(rooms.closureOf(host), nullptr) << i;
+        codes.push_back(roomPath(rooms.joinedOf(host).room));
+    }
+    // New rooms stop at 14 of 16; the last two places are for sites joining a room already open.
+    ConnectionId stranger = rooms.join("/new");
+    ASSERT_NE(rooms.closureOf(stranger), nullptr);
+    EXPECT_EQ(rooms.closureOf(stranger)->code, CloseRelayFull);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(rooms.closureOf(rooms.join(codes[static_cast<size_t>(i)])), nullptr) << i;
+    ConnectionId over = rooms.join(codes[2]);
     ASSERT_NE(rooms.closureOf(over), nullptr);
     EXPECT_EQ(rooms.closureOf(over)->code, CloseRelayFull);
 }
@@ -349,6 +427,49 @@ TEST(RelayRooms, DelayAndJitterKeepEachSendersOrder)
     }
     rooms.leave(b); // the news of leaving comes after its messages
     EXPECT_GE(rooms.actions.deliveries[0].releaseUs, last);
+}
+
+TEST(RelayRooms, ADrainingRelayTakesNoNewRoomButKeepsItsOpenOnes)
+{
+    Rooms rooms;
+    ConnectionId a = rooms.join("/");
+    std::string code = roomPath(rooms.joinedOf(a).room);
+    rooms.relay.draining = true;
+    for (const char* path : {"/", "/new"}) {
+        ConnectionId refused = rooms.join(path);
+        ASSERT_NE(rooms.closureOf(refused), nullptr) << path;
+        EXPECT_EQ(rooms.closureOf(refused)->code, CloseRestarting);
+        EXPECT_TRUE(rooms.actions.rooms.empty());
+    }
+    ConnectionId b = rooms.join(code);
+    EXPECT_EQ(rooms.joinedOf(b).you, 2);
+    rooms.send(b, everySite, {4});
+    EXPECT_EQ(rooms.to(a), std::vector<Bytes>{from(2, {4})});
+}
+
+TEST(RelayRooms, ARoomsOpeningAndEndingAreRecordedWithWhy)
+{
+    Rooms rooms;
+    ConnectionId a = rooms.join("/");
+    ASSERT_EQ(rooms.actions.rooms.size(), 1u);
+    const RoomRecord opened = rooms.actions.rooms[0];
+    EXPECT_TRUE(opened.opened);
+    EXPECT_EQ(opened.code, rooms.joinedOf(a).room);
+    ConnectionId b = rooms.join(roomPath(opened.code));
+    ConnectionId c = rooms.join(roomPath(opened.code));
+    EXPECT_TRUE(rooms.actions.rooms.empty());
+    rooms.now += 2'500'000;
+    rooms.leave(a);
+    rooms.leave(b);
+    EXPECT_TRUE(rooms.actions.rooms.empty());
+    rooms.raw(c, {EnvelopeFrom, 1, 0}); // the last site is closed for a broken rule
+    ASSERT_EQ(rooms.actions.rooms.size(), 1u);
+    const RoomRecord& ended = rooms.actions.rooms[0];
+    EXPECT_FALSE(ended.opened);
+    EXPECT_EQ(ended.code, opened.code);
+    EXPECT_EQ(ended.sites, 3);
+    EXPECT_EQ(ended.lastedUs, 2'500'000);
+    EXPECT_EQ(ended.reason, "not a send envelope");
 }
 
 } // namespace

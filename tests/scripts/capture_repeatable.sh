@@ -5,8 +5,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/scratch.sh"
 
 cat > "$work/input.txt" <<'INPUT'
 # skip the intro, then open the main menu, move in it, and play with the mouse

@@ -13,37 +13,18 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-source "$here/../support/await_exit.sh"
-work=$(mktemp -d)
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../support/game_window.sh"
 # A failure keeps the screenshots and the game's output for looking at, in
 # the folder $keep if set, else in the build's e2e-failed folder (emptied first).
-fail() {
-  echo "FAIL: $*"
+onFailure() {
   local into=${keep:-$build/e2e-failed}
   [ -n "${keep:-}" ] || rm -rf "$into"
   mkdir -p "$into" && cp "$work"/*.png "$work"/*.txt "$work"/out.raw "$into"/ 2> /dev/null || true
   echo "screenshots and the game's output kept in $into"
-  exit 1
 }
 
-# The screen watcher and the sound analysis need numpy, which the
-# distribution's own interpreter has.
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || fail "no python3 with numpy"
-
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
-"$build/bounzer" > "$work/log.txt" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1) || fail "no window titled Bounzer"
+startGame
 started=$SECONDS
 
 # The picture fills the screen with its aspect kept: a 640x480 point (x, y)
@@ -101,19 +82,6 @@ waitForNo() {
     sleep 1
   done
 }
-# A frame takes the menu's Enter and its cursor moves as they stand, so each
-# key waits half a second and then until two new pictures show that a whole
-# frame has seen it, however slow the frames are.
-key() {
-  xdotool windowfocus --sync "$wid" 2> /dev/null || true
-  local k
-  for k in "$@"; do
-    xdotool key "$k"
-    sleep 0.5
-    "$python" "$here/../support/watch_screen.py" --frames 2 60 "$pid" || fail "no frame after the key $k"
-  done
-}
-
 white='r > 0.6 && g > 0.6 && b > 0.6'
 grey='r > 0.4 && r < 0.6 && abs(r - g) < 0.04 && abs(g - b) < 0.04'
 blue='b > 0.45 && r < 0.35 && g < 0.35'
@@ -131,18 +99,18 @@ intro=$((SECONDS - started))
 [ "$intro" -ge 7 ] || fail "play started ${intro} s after the window appeared, before the intro's 8 s"
 echo "play started by itself ${intro} s after the window appeared"
 # 3. Enter opens the main menu: the selected line in white, the others grey.
-key Return
+press Return
 waitFor menu 60 400 40 100 560 240 "$grey"
 # 4. Options: down twice to the options line. The cursor stays on line 2, so
 # up twice to the number of players: three become one, then two.
-key Down Down Return
-key Up Up Return Return
+press Down Down Return
+press Up Up Return Return
 # Player 2's controller: mouse -> computer -> arrows -> W/A/S/D.
-key Down Down Return Return Return
+press Down Down Return Return Return
 # Down again skips the absent third player and lands on the back line.
-key Down Return
+press Down Return
 # 5. Back in the main menu on its options line: up twice and start a game.
-key Up Up
+press Up Up
 xdotool key Return
 # 6. Nobody defends from now on: misses, then the game over explosion, then the
 # menu. On a busy machine all of that can be over while the checks below take
@@ -153,7 +121,7 @@ xdotool key Return
 # are looked for in the sound output at the end: on screen their sparks, a
 # burst of small dots for half a second, come too close to what the ball's
 # glow on a near wall shows to be told apart reliably.)
-"$python" "$here/../support/watch_screen.py" orange 100 60 440 360 8000 300 "$pid" > "$work/explosion.txt" &
+explosionSeen 300 > "$work/explosion.txt" &
 explosionWatcher=$!
 # The menu gives way to play, with the score line: player 1 in green, player 2
 # in red. One screenshot shows all three, so that the checks keep up with a
@@ -183,7 +151,7 @@ echo "explosion $(cat "$work/explosion.txt")"
 waitFor menu-again 60 400 40 100 560 240 "$grey"
 
 # 8. The goodbye line is the last of the main menu: up once wraps to it.
-key Up Return
+press Up Return
 waitFor goodbye 60 300 0 0 640 480 "$white"
 
 # 9. Escape during the goodbye ends the program at once, with status 0.

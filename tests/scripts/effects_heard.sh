@@ -7,18 +7,13 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/scratch.sh"
 fail() {
   echo "FAIL: $*"
   exit 1
 }
 
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || fail "no python3 with numpy"
+source "$here/../support/numpy_python.sh"
 
 "$build/bounzer-xm" render --embedded "$work/music.wav" --seconds 24 > /dev/null || fail "no music rendered"
 mkdir "$work/sfx"

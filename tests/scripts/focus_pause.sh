@@ -9,19 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-work=$(mktemp -d)
-pid=""
-other=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-  [ -n "$other" ] && kill "$other" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+source "$here/../support/game_window.sh"
 
 # 1. A new game from the main menu; the focus goes at frame 900 and comes back
 # at frame 1200 (4.8 s of simulated time later).
@@ -68,35 +56,10 @@ awk '
 
 # 2. The real game. Another window takes the focus: the picture stands still
 # (the region compared lies away from that window); back on the game, it moves.
-"$build/bounzer" > /dev/null 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1) || fail "no window titled Bounzer"
+startGame
 xmessage -geometry 200x60+0+0 "elsewhere" &
-other=$!
+others+=($!)
 owid=$(timeout 30 xdotool search --sync --name '^xmessage$' | head -n 1) || fail "no other window"
-
-shot=0
-# differs: whether two screenshots SECONDS apart differ in the middle of the screen.
-differs() {
-  local a="$work/$((++shot)).png" b="$work/$((++shot)).png"
-  import -window root -crop 600x400+212+184 "$a"
-  sleep "$1"
-  import -window root -crop 600x400+212+184 "$b"
-  [ "$(compare -metric AE "$a" "$b" null: 2>&1 || true)" != "0" ]
-}
-# awaitMoving WHAT / awaitStill WHAT: looks again, for up to a minute, until
-# the picture changes within a second / stays the same for two; a focus change
-# reaches the game only when a busy machine gets to it.
-awaitMoving() {
-  local _
-  for _ in $(seq 30); do differs 1 && return 0; done
-  fail "$1"
-}
-awaitStill() {
-  local _
-  for _ in $(seq 20); do differs 2 || return 0; done
-  fail "$1"
-}
 xdotool windowfocus --sync "$wid"
 awaitMoving "the game does not move while it has the focus"
 xdotool windowfocus --sync "$owid"

@@ -6,8 +6,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/scratch.sh"
 
 # Enter in play opens the main menu; Enter on its first line starts a game.
 cat > "$work/input.txt" <<'INPUT'

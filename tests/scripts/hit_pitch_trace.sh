@@ -9,8 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/scratch.sh"
 
 "$build/bounzer-capture" --frames 1500 --trace "$work/trace.txt"
 

@@ -2,9 +2,10 @@
 # bounzer --join, two real games on two virtual displays sharing a room of a
 # relay on 127.0.0.1: the host waits with the room's code on screen and sees
 # the other come in; Enter begins the shared game on both screens; the other
-# site losing the focus holds the host's game until it is back; killed, it
-# leaves the host playing on. A room that does not exist is said so on screen
-# and Escape then ends the game with status 2.
+# site losing the focus holds the host's game until it is back; its Escape
+# leaves the room with status 0 and the host plays on. A host alone in its
+# room leaves by Escape with status 0; a room that does not exist is said so
+# on screen and Escape then ends the game with status 2.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -102,16 +103,30 @@ awaitStill "$mine" "the host's game goes on while the other site is away"
 key "$other"
 awaitMoving "$mine" "the host's game does not go on when the other site is back"
 
-# 5. The other site is killed: the host plays on.
-kill -9 "$guest"
-awaitMoving "$mine" "the host's game stopped when the other site was killed"
+# 5. The other site leaves by Escape, with status 0: the host plays on.
+key "$other" Escape
+status=0
+wait "$guest" || status=$?
+[ "$status" -eq 0 ] || fail "the other site left by Escape with status $status, not 0"
+awaitMoving "$mine" "the host's game stopped when the other site left"
 kill -0 "$host" 2> /dev/null || fail "the host ended"
 kill -TERM "$host"
 status=0
 wait "$host" || status=$?
 [ "$status" -eq 143 ] || fail "the host ended with $status on SIGTERM, not 143"
 
-# 6. A room that does not exist: the reason on screen, Escape ends with 2.
+# 6. A host alone in its room leaves by Escape, with status 0.
+"$build/bounzer" --window --join "ws://127.0.0.1:$port/" > "$work/alone.out" 2> "$work/alone.err" &
+alone=$!
+pids+=($alone)
+waitForLine "$work/alone.out" "^bounzer: room " > /dev/null || fail "the lone host printed no room"
+awaitStill "$mine" "the lone host's waiting screen does not stand still"
+key "$mine" Escape
+status=0
+wait "$alone" || status=$?
+[ "$status" -eq 0 ] || fail "the lone host left its room by Escape with status $status, not 0"
+
+# 7. A room that does not exist: the reason on screen, Escape ends with 2.
 "$build/bounzer" --window --join "ws://127.0.0.1:$port/0000000000" > "$work/none.out" 2> "$work/none.err" &
 none=$!
 pids+=($none)
@@ -120,5 +135,5 @@ key "$mine" Escape
 status=0
 wait "$none" || status=$?
 [ "$status" -eq 2 ] || fail "a room that does not exist ended with $status, not 2"
-grep -q "THE RELAY CLOSED THE CONNECTION" "$work/none.err" || fail "no reason given: $(cat "$work/none.err")"
-echo "two desktop sites shared a room: waiting, play, the other away and back, killed; a missing room refused"
+grep -q "THERE IS NO ROOM WITH THAT CODE" "$work/none.err" || fail "no reason given: $(cat "$work/none.err")"
+echo "two desktop sites shared a room: waiting, play, the other away and back, left by Escape; a lone host left; a missing room refused"

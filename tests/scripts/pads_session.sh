@@ -9,8 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/scratch.sh"
 
 press() { printf '%d pad 0 press %s\n%d pad 0 release %s\n' "$1" "$2" $(($1 + 1)) "$2"; }
 {

@@ -9,53 +9,24 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-source "$here/../support/await_exit.sh"
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || { echo "no python3 with numpy"; exit 1; }
-work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
-fail() {
-  echo "$1"
-  [ -s "$work/log" ] && { echo "--- the game's output:"; tail -n 40 "$work/log"; }
-  exit 1
-}
-framesSeen() {
-  "$python" "$here/../support/watch_screen.py" --frames "$1" 60 "$pid" > /dev/null
-}
-press() { # KEY [HOLD]: the key given, held for HOLD seconds, then seen by frames
-  xdotool windowfocus --sync "$wid" 2> /dev/null || true
-  xdotool keydown "$1"
-  sleep "${2:-0.2}"
-  xdotool keyup "$1"
-  sleep 0.3
-  framesSeen 2 || fail "no frame after the key $1"
-}
+source "$here/../support/game_window.sh"
 
 export SDL_AUDIODRIVER=dummy
-"$build/bounzer" --window --record "$work/game.bzr" > "$work/log" 2>&1 &
-pid=$!
-wid=$(timeout 30 xdotool search --sync --name '^Bounzer$' | head -n 1)
+startGame --window --record "$work/game.bzr"
 framesSeen 2 || fail "no frames at the start"
 press Return        # the intro skipped: play, the computer on every wall
 press Return        # the main menu
 press Return        # START: a game of three, arrows on walls 0 and 1
-press Left 1.0      # the arrows' paddles moved
-press Up 0.5
+hold Left 1.0       # the arrows' paddles moved
+hold Up 0.5
 press 2             # view mode 2
 press Escape        # back to the intro level
 press Return
-python3 "$here/../support/close_window.py" "$wid"
-awaitExit "$pid" 10
-[ "$exitStatus" = 0 ] || fail "the recording game ended with $exitStatus"
-pid=""
+closeWindow 10 "the recording game"
 [ -s "$work/game.bzr" ] || fail "no replay written"
 
 # The capture tool steps the replay, checking the recorded hashes as it goes.
-"$build/bounzer-capture" --replay "$work/game.bzr" --trace "$work/trace.txt" > "$work/log" 2>&1 \
+"$build/bounzer-capture" --replay "$work/game.bzr" --trace "$work/trace.txt" > "$log" 2>&1 \
   || fail "the replay did not play the same in the capture tool"
 frames=$(wc -l < "$work/trace.txt")
 [ "$frames" -gt 60 ] || fail "only $frames frames replayed"
@@ -65,7 +36,7 @@ echo "replayed $frames frames in the capture tool, every recorded hash matching"
 
 # bounzer --replay plays it at its own pace and ends at its end.
 start=$SECONDS
-"$build/bounzer" --window --replay "$work/game.bzr" > "$work/log" 2>&1 &
+"$build/bounzer" --window --replay "$work/game.bzr" > "$log" 2>&1 &
 pid=$!
 awaitExit "$pid" 300
 [ "$exitStatus" = running ] && fail "bounzer --replay did not end at the replay's end"

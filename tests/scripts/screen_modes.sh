@@ -22,48 +22,24 @@ if [ -z "${SCREEN_MODES_MANAGER:-}" ]; then
   exit 0
 fi
 
-source "$here/../support/await_exit.sh"
-# The picture reader needs numpy, which the distribution's own interpreter has.
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || { echo "FAIL: no python3 with numpy"; exit 1; }
-work=$(mktemp -d)
-pid=""
-manager=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-  [ -n "$manager" ] && kill "$manager" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL ($SCREEN_MODES_MANAGER): $*"
+source "$here/../support/game_window.sh"
+onFailure() {
+  echo "(window manager: $SCREEN_MODES_MANAGER)"
   import -window root "/tmp/screen_modes_failed.png" 2> /dev/null || true
-  exit 1
 }
 
 if [ "$SCREEN_MODES_MANAGER" = evilwm ]; then
   evilwm -fn fixed > /dev/null 2>&1 &
-  manager=$!
+  others+=($!)
   sleep 1
-  kill -0 "$manager" 2> /dev/null || fail "evilwm did not start"
+  kill -0 "${others[0]}" 2> /dev/null || fail "evilwm did not start"
 fi
-
-# start ARGS...: the game, and its window in $window.
-start() {
-  "$build/bounzer" "$@" > "$work/log" 2>&1 &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Bounzer$' | head -n 1) ||
-    fail "no window titled Bounzer"
-}
 
 # awaitSize W H: waits until the window is W x H; its place is then in X, Y.
 awaitSize() {
   local _
   for _ in $(seq 100); do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
     [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
     sleep 0.1
   done
@@ -78,7 +54,7 @@ awaitSize() {
 expectPicture() {
   local w h pw ph px py left top right bottom problem _
   for _ in $(seq 30); do
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
     w=$WIDTH
     h=$HEIGHT
     pw=$w
@@ -122,27 +98,27 @@ inPlay() {
 
 # 1. Full screen by default, with the game's own 64x64 icon on the window;
 # Enter from the title starts play.
-start
+startGame
 awaitSize 1920 1080
-icon=$(xprop -id "$window" -notype 32c _NET_WM_ICON)
+icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON)
 [[ "$icon" == "_NET_WM_ICON = 64, 64, "* ]] || fail "the window has no 64x64 icon: ${icon:0:60}"
-xdotool key --window "$window" Return
+xdotool key --window "$wid" Return
 expectPicture
 inPlay
 
 # 2. F11: a window twice 640x480, the largest whole factor that leaves room
 # on this desktop; the picture fills it.
-xdotool key --window "$window" F11
+xdotool key --window "$wid" F11
 awaitSize 1280 960
 expectPicture
 
 # 3. The window can be resized; the picture stays 4:3 with bars.
-xdotool windowsize "$window" 1000 500
+xdotool windowsize "$wid" 1000 500
 awaitSize 1000 500
 expectPicture
 
 # 4. Alt+Enter: full screen again, and the game did not take it for Enter.
-xdotool key --window "$window" alt+Return
+xdotool key --window "$wid" alt+Return
 awaitSize 1920 1080
 expectPicture
 inPlay
@@ -153,9 +129,9 @@ awaitExit "$pid" 5
 [ "$exitStatus" = 143 ] || fail "the game ended with status $exitStatus after SIGTERM"
 
 # 5. --window: a window from the start; F11 makes it full screen.
-start --window
+startGame --window
 awaitSize 1280 960
-xdotool key --window "$window" F11
+xdotool key --window "$wid" F11
 awaitSize 1920 1080
 kill "$pid"
 awaitExit "$pid" 5

@@ -9,13 +9,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/display.sh"
-python=""
-for p in python3 /usr/bin/python3; do
-  "$p" -c 'import numpy' 2> /dev/null && { python=$p; break; }
-done
-[ -n "$python" ] || { echo "FAIL: no python3 with numpy"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../support/numpy_python.sh"
+source "$here/../support/scratch.sh"
 
 # The title, play over the computer's rally with its score and status lines,
 # and the options menu; with the box (in 640x480 pixels) around each one's text.

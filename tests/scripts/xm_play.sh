@@ -7,8 +7,7 @@ set -euo pipefail
 build="$1"
 data="$(dirname "$0")/../data"
 tool="$build/bounzer-xm"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 export SDL_AUDIODRIVER=disk
 fail() { echo "$1"; exit 1; }
 # Waits (up to 10 s) until FILE shows a status line, that is until play is under way.

@@ -5,8 +5,7 @@ set -euo pipefail
 build="$1"
 data="$(dirname "$0")/../data"
 tool="$build/bounzer-xm"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/scratch.sh"
 
 "$tool" render "$data/xm/mixed.xm" "$work/second.wav" --seconds 1 >/dev/null
 size=$(stat -c %s "$work/second.wav")

@@ -36,8 +36,9 @@ export function serveFolder(folder) {
 }
 
 // Starts headless Chromium with software WebGL2 and audio allowed to start
-// without a gesture unless gesture is true. Resolves to a Browser.
-export async function launchBrowser({ width = 800, height = 600, autoplay = true } = {}) {
+// without a gesture unless gesture is true, and any further switches given.
+// Resolves to a Browser.
+export async function launchBrowser({ width = 800, height = 600, autoplay = true, switches = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'bounzer-chromium-'));
   const args = [
     '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -48,6 +49,7 @@ export async function launchBrowser({ width = 800, height = 600, autoplay = true
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   ];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(...switches);
   args.push('about:blank');
   const chromium = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
   const endpoint = await new Promise((resolve, reject) => {

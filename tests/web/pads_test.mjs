@@ -9,15 +9,9 @@
 // unplugged (the paddles hold), back in, the goodbye.
 //   node --experimental-websocket pads_test.mjs WEB_DIR
 import { launchBrowser, serveFolder } from './browser.mjs';
+import { check, runAndEnd } from './support.mjs';
 
 const [webDir] = process.argv.slice(2);
-let failed = 0, passed = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
 
 const fakePads = `
   window.testPads = [null, null, null, null, null, null, null, null];
@@ -168,6 +162,4 @@ async function run() {
   }
 }
 
-await run().catch((error) => check('the run itself', false, String(error && error.stack || error)));
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runAndEnd(run);

@@ -13,18 +13,12 @@ import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser, serveFolder, sleep } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import { check, finish, guarded } from './support.mjs';
 
 const [webDir, desktopDir] = process.argv.slice(2);
 const enterBefore = 301;
 const comparedFrames = [300, 700];
 const playSeconds = Number(process.env.BOUNZER_WEB_PLAY_SECONDS || 60);
-let failed = 0, passed = 0;
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
 
 function loadAverage() {
   return loadavg()[0];
@@ -348,13 +342,9 @@ async function checkSoundWithoutWorklet() {
   }
 }
 
-await comparePictures().catch((error) => check('the pictures', false, String(error && error.stack || error)));
-await checkSoundWithoutWorklet().catch((error) => check('the older audio output', false, String(error && error.stack || error)));
-
-const timings = await run().catch((error) => {
-  check('the run itself', false, String(error && error.stack || error));
-  return null;
-});
+await guarded('the pictures', comparePictures);
+await guarded('the older audio output', checkSoundWithoutWorklet);
+const timings = await guarded('the run itself', run);
 if (timings) {
   for (const phase of ['menus', 'play']) {
     const t = timings[phase];
@@ -362,5 +352,4 @@ if (timings) {
                 ` ${t.intervalMs.toFixed(2)} ms apart (longest ${t.intervalMaxMs.toFixed(1)})`);
   }
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

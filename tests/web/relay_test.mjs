@@ -6,30 +6,15 @@
 //   node --experimental-websocket relay_test.mjs RELAY_PROGRAM WEB_DIR
 // Prints one line per check. Every wait has its limit; the whole run is cut off after three minutes.
 import { spawn } from 'node:child_process';
-import { launchBrowser, sleep } from './browser.mjs';
+import { launchBrowser } from './browser.mjs';
+import { check, children, runAndEnd, stopProcess, until } from './support.mjs';
 
 const [relayProgram, webDir] = process.argv.slice(2);
-let failed = 0, passed = 0;
-const children = []; // what the watchdog ends if the run hangs
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
-
-async function until(condition, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return true;
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
-}
 
 // Resolves to { process, port } once the relay says where it listens.
 function startRelay() {
-  const relay = spawn(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir],
+  // No grace: told to stop, the relay ends its rooms at once, which the test checks the page hears.
+  const relay = spawn(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir, '--grace', '0'],
                       { stdio: ['ignore', 'pipe', 'inherit'] });
   children.push(relay);
   return new Promise((resolve, reject) => {
@@ -44,18 +29,6 @@ function startRelay() {
       }
     });
     relay.on('exit', () => reject(new Error('the relay ended: ' + text)));
-  });
-}
-
-function stopProcess(child, signal = 'SIGTERM') {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
-    child.on('exit', () => {
-      clearTimeout(timer);
-      resolve();
-    });
-    child.kill(signal);
   });
 }
 
@@ -238,12 +211,4 @@ async function run() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test did not end within three minutes');
-  for (const child of children) child.kill('SIGKILL');
-  process.exit(1);
-}, 180000);
-await run().catch((error) => check('the run itself', false, String(error && error.stack || error)));
-clearTimeout(watchdog);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runAndEnd(run, 180000, 'three minutes');

@@ -3,7 +3,8 @@
 // desktop bounzer-capture hosts a room whose scripted keys open the menu and start a game, the page joins it
 // with ?join=, and both hold the shared state to the same hash at every confirmed frame they both reached,
 // holding the game while the page has lost the focus;
-// a page refused by a room whose game has begun, and one sent to a room that does not exist, say why.
+// a page refused by a room whose game has begun, and one sent to a room that does not exist, say why;
+// Escape takes the page back to its own game and, once its room ended, Enter makes a new room, no reload.
 //   node --experimental-websocket room_test.mjs RELAY_PROGRAM CAPTURE_PROGRAM WEB_DIR WORK_DIR
 // WORK_DIR holds host.txt, the host's keys; the capture's trace and the page's screenshots (waiting.png,
 // playing.png, refused.png) go there too. Prints one line per check. Every wait has its limit; the whole run
@@ -11,29 +12,13 @@
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, sleep } from './browser.mjs';
+import { launchBrowser } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import { check, children, runAndEnd, stopProcess, until } from './support.mjs';
 
 const [relayProgram, captureProgram, webDir, workDir] = process.argv.slice(2);
 const frames = 600; // the host's frames: ten seconds at the page's pace
 const MenuPlay = 1;
-let failed = 0, passed = 0;
-const children = []; // what the watchdog ends if the run hangs
-
-function check(name, ok, detail = '') {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? ' (' + detail + ')' : ''}`);
-  if (ok) ++passed;
-  else ++failed;
-}
-
-async function until(condition, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await condition()) return true;
-    if (Date.now() > end) return false;
-    await sleep(50);
-  }
-}
 
 // Starts a program and resolves to { process, lines } once a line of its output matches pattern; lines
 // keeps every line it prints, exit its status once it ends.
@@ -57,18 +42,6 @@ function start(program, args, pattern, name) {
       }
     });
     child.on('exit', () => reject(new Error(`${name} ended: ${run.lines.join(' | ')}`)));
-  });
-}
-
-function stopProcess(child) {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
-    child.on('exit', () => {
-      clearTimeout(timer);
-      resolve();
-    });
-    child.kill('SIGTERM');
   });
 }
 
@@ -127,6 +100,21 @@ async function whiteShare(browser, shot, v0 = 0.28, v1 = 0.40) {
   return all ? white / all : 0;
 }
 
+// The share of lit pixels (any channel over 40) in the upper half of the canvas, above any notice.
+async function litShare(browser, shot) {
+  const rect = await browser.evaluate(`(() => { const r = document.getElementById('canvas').getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, innerWidth }; })()`);
+  const scale = shot.width / rect.innerWidth;
+  let lit = 0, all = 0;
+  for (let y = Math.floor(rect.y * scale); y < (rect.y + 0.5 * rect.height) * scale; ++y)
+    for (let x = Math.floor(rect.x * scale); x < (rect.x + rect.width) * scale; ++x) {
+      const i = 4 * (y * shot.width + x);
+      if (Math.max(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]) > 40) ++lit;
+      ++all;
+    }
+  return all ? lit / all : 0;
+}
+
 async function run() {
   const relay = await start(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir], /listening on port \d+/, 'the relay');
   const port = Number(relay.lines.join('\n').match(/listening on port (\d+)/)[1]);
@@ -154,6 +142,12 @@ async function run() {
     check('the notice is drawn over the picture while waiting, and gone once the game begins',
           waitingWhite > 0.02 && ownWhite < waitingWhite / 4,
           `${waitingWhite.toFixed(3)} of the band white waiting, ${ownWhite.toFixed(3)} in play`);
+    // Escape at the title leaves the room for the page's own game, with no reload.
+    await browser.evaluate('window.samePage = true');
+    await browser.key('Escape');
+    seen = await waitStatus(browser, (s) => s.phase === 'none', 10000);
+    const local = await browser.evaluate('window.samePage === true && location.search === ""');
+    check('Escape leaves the room for the page\'s own game, in the same page', seen.ok && local, JSON.stringify(seen.status));
 
     // The desktop hosts; the page joins and plays its part of the same game.
     const host = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2', '--frames', String(frames),
@@ -167,8 +161,10 @@ async function run() {
           seen.status.host === '0', JSON.stringify(seen.status));
     // The page loses the focus in play: the shared game holds on both sites until it is back.
     seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) > 250, 60000);
+    const beforeShot = await screenshot(browser, 'before-away.png');
     await browser.evaluate(`window.dispatchEvent(new FocusEvent('blur')); true`);
-    seen = await waitStatus(browser, (s) => s.notice === 'PAUSED|SITE 2 IS AWAY', 10000);
+    seen = await waitStatus(browser, (s) => s.notice === 'PAUSED|PLAYER 2 - RED IS AWAY', 10000);
+    const awayShot = await screenshot(browser, 'away.png');
     const heldAt = { shown: Number(seen.status.shown), ball: await browser.evaluate('Module._webProbe(3)') };
     const heldOn = await waitStatus(browser, (s) => Number(s.confirmed) > heldAt.shown + 60, 15000);
     const ballHeld = (await browser.evaluate('Module._webProbe(3)')) === heldAt.ball;
@@ -176,6 +172,10 @@ async function run() {
     const back = await waitStatus(browser, (s) => s.notice === '', 10000);
     check('away from the page, the game holds on every site under a notice, and goes on once it is back',
           seen.ok && heldOn.ok && ballHeld && back.ok, JSON.stringify([seen.status, ballHeld, back.status.notice]));
+    // The held picture is the whole game's, as it stood: about as much of it lit as just before.
+    const [litBefore, litAway] = [await litShare(browser, beforeShot), await litShare(browser, awayShot)];
+    check('the whole game picture stays behind the away notice', litAway > litBefore / 2,
+          `${litAway.toFixed(3)} of the upper canvas lit away, ${litBefore.toFixed(3)} before`);
     seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) > 400, 60000);
     const playing = await browser.evaluate(`Module._webProbe(0) === ${MenuPlay}`);
     check('the host\'s keys start a game on the page', seen.ok && playing, JSON.stringify(seen.status));
@@ -204,15 +204,22 @@ async function run() {
     const busyRoom = busy.lines.find((l) => l.startsWith('room ')).split(' ')[1];
     await openPage(browser, roomAt(busyRoom));
     seen = await waitStatus(browser, (s) => s.phase === 'ended', 30000);
-    check('a room whose game has begun refuses the page, and the page says why',
-          seen.ok && seen.status.notice === 'REFUSED: THE GAME HAS BEGUN', JSON.stringify(seen.status));
+    check('a room whose game has begun refuses the page, and the page says why and which keys lead on',
+          seen.ok && seen.status.notice === 'REFUSED: THE GAME HAS BEGUN|ESC: YOUR OWN GAME|ENTER: A NEW ROOM',
+          JSON.stringify(seen.status));
     await screenshot(browser, 'refused.png');
     await stopProcess(busy.process);
 
     await openPage(browser, roomAt('0000000000'));
     seen = await waitStatus(browser, (s) => s.phase === 'ended', 30000);
     check('a room that does not exist is reported', seen.ok &&
-          seen.status.notice.startsWith('THE RELAY CLOSED THE CONNECTION'), JSON.stringify(seen.status));
+          seen.status.notice.startsWith('THERE IS NO ROOM WITH THAT CODE|'), JSON.stringify(seen.status));
+    await browser.evaluate('window.samePage = true');
+    await browser.key('Enter');
+    seen = await waitStatus(browser, (s) => s.phase === 'waiting' && s.host === '1', 15000);
+    const same = await browser.evaluate('window.samePage === true');
+    check('Enter then makes a new room on the same relay, in the same page',
+          seen.ok && same && seen.status.code !== '0000000000', JSON.stringify(seen.status));
 
     const exceptions = browser.console.filter((m) => m.type === 'exception' || m.type === 'assert');
     check('no exception in the page', exceptions.length === 0, exceptions.map((m) => m.text).join(' | ').slice(0, 300));
@@ -223,12 +230,4 @@ async function run() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.log('FAIL the test did not end within five minutes');
-  for (const child of children) child.kill('SIGKILL');
-  process.exit(1);
-}, 300000);
-await run().catch((error) => check('the run itself', false, String(error && error.stack || error)));
-clearTimeout(watchdog);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await runAndEnd(run, 300000, 'five minutes');

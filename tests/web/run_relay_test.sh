@@ -6,18 +6,8 @@
 # Chromium, node or the relay (no libwebsockets) is missing.
 #   tests/web/run_relay_test.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "$1" && pwd)
-for tool in emcc chromium node; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "skipped: no $tool (install emscripten, chromium and nodejs to run the browser tests)"
-    exit 77
-  fi
-done
-if [ ! -x "$build/bounzer-relay" ]; then
-  echo "skipped: no $build/bounzer-relay (libwebsockets-dev is missing)"
-  exit 77
-fi
-"$root/scripts/build-web.sh" > /dev/null
-node --experimental-websocket "$here/relay_test.mjs" "$build/bounzer-relay" "$root/build-web"
+source "$(dirname "$0")/support.sh"
+needs emcc chromium node
+needsRelay
+buildPage
+browserTest relay_test.mjs "$build/bounzer-relay" "$root/build-web"

@@ -6,13 +6,9 @@
 # Skipped (77) without the browser toolchain or node.
 #   tests/web/run_steps_test.sh BUILD
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build=$(cd "$1" && pwd)
-for tool in emcc node; do
-  command -v "$tool" > /dev/null || { echo "skipped: no $tool"; exit 77; }
-done
-"$root/scripts/build-web.sh" > /dev/null
+source "$(dirname "$0")/support.sh"
+needs emcc node
+buildPage
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}

@@ -5,7 +5,8 @@
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //                   [--record FILE] [--replay FILE]
-//                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]]
+//                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]
+//                    [--nudge-at FRAME] [--hello-after MS] [--ca-file FILE]]
 //                   [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
@@ -18,11 +19,20 @@
 // comes, so its trace shows what its screen showed. Either way it ends with a
 // line of figures on stdout ("netplay frames=N rollbacks=R ... hash=H", H
 // being a hash every site of the room can compare).
+// A wss:// URL is checked against the system's certificates and, with
+// --ca-file FILE (or the environment's BOUNZER_CA_FILE), one more certificate
+// in PEM, for a relay of one's own; a relay that fails the check is refused,
+// and the reason printed.
 // --moves FILE logs when this site's steering was pressed ("press FRAME US")
 // and when each player's paddles began to move on its screen ("moved PLAYER
 // FRAME US"), in microseconds of the machine's monotonic clock.
 // --nudge-at FRAME (a test aid) moves the ball a little on this site alone at
-// that frame, which the room must find out of sync.
+// that frame, which the room must find out of sync. --hello-after MS (a test
+// aid) holds this site's Hello that long once it is in the room, as a slow
+// link would. Each change of the room's notice is printed ("notice LINE|...");
+// Escape in the input leaves the room, and the exit status tells how the room
+// ended (0 left or played out, 1 out of sync, 2 could not join, 3 lost the
+// connection).
 // --hashes prints
 // "hash F HEX" for every confirmed frame F at a multiple of the room's hash
 // interval: the shared state's hash before F, as the sites exchange it, for a
@@ -64,6 +74,7 @@
 #include "bounzer_version.h"
 #ifdef BOUNZER_CAPTURE_JOIN
 #include "capture_join.h"
+#include "net/relay_client.h"
 #include "netplay/netplay.h"
 #endif
 #include "capture_sound.h"
@@ -137,7 +148,9 @@ struct Options {
     std::string replayRoom; // --replay-room: a log to step again
     bool rollback = false;
     long nudgeAt = -1;
+    long helloAfterMs = 0; // --hello-after
     std::string moves;
+    std::string caFile; // --ca-file: one more certificate to trust for wss://
 };
 
 [[noreturn]] void fail(const std::string& why)
@@ -246,10 +259,14 @@ Options parseOptions(int argc, char** argv)
             o.roomLog = value;
         } else if (arg == "--replay-room") {
             o.replayRoom = value;
+        } else if (arg == "--hello-after") {
+            o.helloAfterMs = parseCount(value, "milliseconds");
         } else if (arg == "--nudge-at") {
             o.nudgeAt = parseCount(value, "frame");
         } else if (arg == "--moves") {
             o.moves = value;
+        } else if (arg == "--ca-file") {
+            o.caFile = value;
         } else if (arg == "--sites") {
             o.sites = static_cast<int>(parseCount(value, "site count"));
             if (o.sites < 1 || o.sites > 3)
@@ -283,8 +300,14 @@ Options parseOptions(int argc, char** argv)
         fail("--room-log goes with --join");
     if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
         fail("--replay-room goes with neither --join, --replay nor --record");
-    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty()))
-        fail("--rollback, --moves and --nudge-at need --join");
+    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty() || o.helloAfterMs > 0 || !o.caFile.empty()))
+        fail("--rollback, --moves, --nudge-at, --hello-after and --ca-file need --join");
+    if (!o.caFile.empty()) {
+        FILE* readable = std::fopen(o.caFile.c_str(), "r");
+        if (!readable)
+            fail("cannot read the certificate " + o.caFile);
+        std::fclose(readable);
+    }
     return o;
 }
 
@@ -434,8 +457,10 @@ int main(int argc, char** argv)
     };
     if (!options.join.empty()) {
 #ifdef BOUNZER_CAPTURE_JOIN
+        if (!options.caFile.empty())
+            setRelayCaFile(options.caFile);
         const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog, options.rollback,
-                                             options.nudgeAt, options.moves},
+                                             options.nudgeAt, options.moves, options.helloAfterMs},
                                             feedEvents, [&](long frame) {
             writeTrace(frame);
             writeShots(frame);

@@ -40,14 +40,15 @@ std::string freshRoomCode(Relay& relay)
 {
     // 50 random bits make a collision with an open room a rarity; drawing again makes it harmless.
     for (;;) {
-        std::string code = makeRoomCode(relay.random());
+        std::string code = makeRoomCode(relay.random(), relay.shard);
         if (!relay.rooms.contains(code))
             return code;
     }
 }
 
-// Removes the connection from its room and tells the others; forgets the room once empty.
-void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
+// Removes the connection from its room and tells the others; forgets the room once empty, why being the
+// reason its last site went.
+void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, const std::string& why, RelayActions& actions)
 {
     auto found = relay.connections.find(id);
     if (found == relay.connections.end())
@@ -62,6 +63,8 @@ void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actio
             encodePeerLeft(leaving.site, delivery.bytes);
         }
     } else {
+        int sites = room.nextSite == 0 ? 0xffff : room.nextSite - 1;
+        actions.rooms.push_back({room.code, false, sites, nowUs - room.openedUs, why});
         relay.rooms.erase(leaving.room);
     }
     relay.connections.erase(found);
@@ -90,12 +93,19 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
     ConnectionId id = relay.nextConnection++;
     if (relay.nextConnection == 0)
         relay.nextConnection = 1;
-    if (relay.connections.size() >= relay.limits.maxConnections) {
+    std::string code;
+    bool fresh = path == "/" || path == "/new";
+    // An eighth of the connections is kept for sites joining an open room, so that strangers making rooms
+    // cannot keep a room's own players out.
+    size_t cap = relay.limits.maxConnections - (fresh ? relay.limits.maxConnections / 8 : 0);
+    if (relay.connections.size() >= cap) {
         refuse(id, CloseRelayFull, "relay full", actions);
         return id;
     }
-    std::string code;
-    bool fresh = path == "/" || path == "/new";
+    if (fresh && relay.draining) {
+        refuse(id, CloseRestarting, "relay restarting: try again", actions);
+        return id;
+    }
     if (fresh) {
         code = freshRoomCode(relay);
     } else if (path.empty() || path[0] != '/' || !parseRoomCode(path.substr(1), code)) {
@@ -106,8 +116,11 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
         return id;
     }
     Room& room = relay.rooms[code];
-    if (fresh)
+    if (fresh) {
         room.code = code;
+        room.openedUs = nowUs;
+        actions.rooms.push_back({code, true, 0, 0, {}});
+    }
     if (room.sites.size() >= static_cast<size_t>(maxSitesPerRoom)) {
         refuse(id, CloseRoomFull, "room full", actions);
         return id;
@@ -144,9 +157,12 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     if (found == relay.connections.end())
         return;
     Connection& sender = found->second;
-    if (!takeToken(relay.limits, sender.bucket, nowUs)) {
-        closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
-        return;
+    if (sender.messageSinceUs < 0) {
+        if (!takeToken(relay.limits, sender.bucket, nowUs)) {
+            closeSite(relay, id, CloseBadMessage, "too many messages", nowUs, actions);
+            return;
+        }
+        sender.messageSinceUs = nowUs;
     }
     if (sender.partial.size() + size > relay.limits.maxMessageBytes) {
         closeSite(relay, id, CloseTooBig, "message too big", nowUs, actions);
@@ -166,17 +182,31 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
     }
     relaySend(relay, id, sender, send, nowUs, actions);
     sender.partial.clear();
+    sender.messageSinceUs = -1;
+}
+
+int64_t unfinishedSinceUs(const Relay& relay, ConnectionId id)
+{
+    auto found = relay.connections.find(id);
+    return found == relay.connections.end() ? -1 : found->second.messageSinceUs;
+}
+
+void closeIfUnfinished(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
+{
+    int64_t since = unfinishedSinceUs(relay, id);
+    if (since >= 0 && nowUs - since >= relay.limits.unfinishedUs)
+        closeSite(relay, id, CloseBadMessage, "message unfinished", nowUs, actions);
 }
 
 void disconnectSite(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
 {
-    leaveRoom(relay, id, nowUs, actions);
+    leaveRoom(relay, id, nowUs, "last site left", actions);
 }
 
 void closeSite(Relay& relay, ConnectionId id, uint16_t code, std::string reason, int64_t nowUs, RelayActions& actions)
 {
     if (!relay.connections.contains(id))
         return;
-    leaveRoom(relay, id, nowUs, actions);
+    leaveRoom(relay, id, nowUs, reason, actions);
     refuse(id, code, std::move(reason), actions);
 }

@@ -5,8 +5,9 @@
 // the unit tests and the fuzzer call them directly.
 //
 // Limits: maxSitesPerRoom sites a room, a whole message of at most limits.maxMessageBytes, a token bucket
-// per connection (limits.messagesPerSecond sustained, limits.burstMessages at once; every received frame
-// costs one token), at most limits.maxConnections connections. Breaking a limit closes only that
+// per connection (limits.messagesPerSecond sustained, limits.burstMessages at once; every message costs one
+// token, however many pieces it arrives in), a message finished within limits.unfinishedUs of its first
+// piece, at most limits.maxConnections connections. Breaking a limit closes only that
 // connection, with a close code and a reason; its room hears PeerLeft.
 //
 // Times are microseconds on any steady clock the caller chooses; nothing here reads a clock.
@@ -27,6 +28,7 @@ struct RelayLimits {
     double messagesPerSecond = 240; // four times the 60 a frame's input needs
     double burstMessages = 480;     // two seconds of a site's inputs caught up after a stall
     size_t maxConnections = 4096;
+    int64_t unfinishedUs = 5'000'000; // a site's link may stall, but a message trickled in is an attack
     int64_t delayUs = 0;  // added to every message the relay sends within a room (a test option)
     int64_t jitterUs = 0; // plus a uniform draw in 0..jitterUs
 };
@@ -45,9 +47,19 @@ struct Closure {
     std::string reason;
 };
 
+// A room opened or ended, for the relay's log: one line each.
+struct RoomRecord {
+    std::string code;
+    bool opened = false;
+    int sites = 0;        // sites that joined it over its life
+    int64_t lastedUs = 0; // when it ended: how long it was open
+    std::string reason;   // when it ended: why its last site went
+};
+
 struct RelayActions {
     std::vector<Delivery> deliveries;
     std::vector<Closure> closures;
+    std::vector<RoomRecord> rooms;
 };
 
 struct TokenBucket {
@@ -62,6 +74,7 @@ struct RoomSite {
 
 struct Room {
     std::string code;
+    int64_t openedUs = 0;
     uint16_t nextSite = 1;
     std::vector<RoomSite> sites; // join order
 };
@@ -71,24 +84,33 @@ struct Connection {
     uint16_t site = 0;
     TokenBucket bucket;
     std::vector<uint8_t> partial; // a message's fragments received so far
+    int64_t messageSinceUs = -1;  // when the unfinished message's first piece came; -1 between messages
     int64_t lastReleaseUs = 0;    // keeps this site's messages in order when delayed by a jitter
 };
 
 struct Relay {
     RelayLimits limits;
     std::function<uint64_t()> random; // fresh random bits for room codes and jitter
+    char shard = 0;                   // every room code drawn begins with this letter (0: any)
     std::unordered_map<std::string, Room> rooms;
     std::unordered_map<ConnectionId, Connection> connections;
     ConnectionId nextConnection = 1;
+    bool draining = false; // stopping: no new rooms, the open ones go on (rejoins too)
 };
 
-// A WebSocket opened on path ("/" or "/new": a new room; "/CODE": that room). Returns the connection's id;
-// a refused connection gets an id too, a Closure, and is not kept.
+// A WebSocket opened on path ("/" or "/new": a new room, refused while draining; "/CODE": that room).
+// Returns the connection's id; a refused connection gets an id too, a Closure, and is not kept.
 ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, RelayActions& actions);
 
 // One received piece of a message; final says it ends the message.
 void receiveFragment(Relay& relay, ConnectionId connection, const uint8_t* bytes, size_t size, bool final,
                      int64_t nowUs, RelayActions& actions);
+
+// When the connection's unfinished message began (-1: none, or no such connection).
+int64_t unfinishedSinceUs(const Relay& relay, ConnectionId connection);
+
+// Closes the connection if its message has stayed unfinished for limits.unfinishedUs.
+void closeIfUnfinished(Relay& relay, ConnectionId connection, int64_t nowUs, RelayActions& actions);
 
 // The socket is gone (closed by either side). Unknown connections are ignored.
 void disconnectSite(Relay& relay, ConnectionId connection, int64_t nowUs, RelayActions& actions);
