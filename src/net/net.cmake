@@ -18,6 +18,7 @@ endif()
 
 # A shared game on the desktop (src/join): the game thread of a site of a room, on the relay's client.
 if(TARGET bounzer_relay_client)
-  add_library(bounzer_join STATIC ${CMAKE_SOURCE_DIR}/src/join/join_thread.cpp ${CMAKE_SOURCE_DIR}/src/join/shared_replay.cpp)
+  add_library(bounzer_join STATIC ${CMAKE_SOURCE_DIR}/src/join/join_thread.cpp ${CMAKE_SOURCE_DIR}/src/join/shared_replay.cpp
+    ${CMAKE_SOURCE_DIR}/src/join/drawing_hold.cpp)
   target_link_libraries(bounzer_join PUBLIC bounzer_netplay bounzer_relay_client)
 endif()

@@ -470,12 +470,17 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     const int32_t ms = int32_t(fixedStepTime(uint64_t(s.steps) + 1) - fixedStepTime(s.steps));
     ControlInput requests[3];
     movementRequests(room.keys, frame.cursor, ms, requests);
+    // The site's pads steer its players too, as its keys and mouse do.
+    const ControlInput pads = padsRequest(frame.pads, ms);
     const NetSite& me = s.sites[s.localSite];
     in.playerCount = me.playerCount;
     for (int k = 0; k < me.playerCount; ++k) {
         const uint8_t controller = gameState.playerControl[me.firstPlayer + k];
-        if (controller < ControllerComputer)
-            steerPaddle(room.steering[controller], requests[controller], gameState.cameraOffset);
+        if (controller < ControllerComputer) {
+            const ControlInput request = {requests[controller].vertical + pads.vertical,
+                                          requests[controller].horizontal + pads.horizontal};
+            steerPaddle(room.steering[controller], request, gameState.cameraOffset);
+        }
         in.players[k] = room.steering[controller < ControllerComputer ? controller : 0];
     }
     room.waitingKeys.clear();

@@ -117,7 +117,7 @@ int roomExitStatus(const RoomSite& room);
 // session takes no input.
 void queueRoomKeys(RoomSite& room, const FrameInput& input);
 // This site's input for its next frame: its players' paddles from its own
-// keys, mouse and camera, the host's menu keys, paused while the window is not
+// keys, mouse, pads and camera, the host's menu keys, paused while the window is not
 // active. The view keys (1-4) change this site's view alone. Escape leaves the
 // room on a site whose Escape the shared game has no use for: any guest, and
 // the host at the title or the goodbye. While the session waits for the others

@@ -249,6 +249,7 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
         }
         status = options.rollback ? playPaced(site, watch, options, start, beforeFrame, afterFrame)
                                   : playWaiting(site, watch, options, beforeFrame, afterFrame);
+        watch.playMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         printFigures(watch, room);
     }
     closeWatch(watch);
