@@ -143,8 +143,13 @@ std::string hexOf(uint64_t value)
 void startWebRoom(const char* address)
 {
     web.open = true;
-    web.relay = openRelayConnection(address);
-    if (!web.relay) {
+    // A page kept for play without the network still opens; a room cannot.
+    const bool offline = EM_ASM_INT({ return navigator.onLine === false ? 1 : 0; }) != 0;
+    web.relay = offline ? nullptr : openRelayConnection(address);
+    if (offline) {
+        web.room.phase = RoomEnded;
+        web.room.endReason = "NO NETWORK: A ROOM NEEDS ONE";
+    } else if (!web.relay) {
         web.room.phase = RoomEnded;
         web.room.endReason = "NOT A ROOM ADDRESS: " + std::string(address);
     }
