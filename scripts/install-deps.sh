@@ -7,7 +7,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xfonts-base xdotool imagemagick x11-utils sox
-          python3 python3-numpy valgrind libxmp-dev evilwm libwebsockets-dev)
+          python3 python3-numpy python3-prometheus-client valgrind libxmp-dev evilwm libwebsockets-dev)
 for option in "$@"; do
   case $option in
     --web) packages+=(emscripten chromium chromium-driver fonts-dejavu-core) ;;

@@ -199,6 +199,7 @@ double percentileMs(std::vector<int64_t>& values, double fraction)
 bool runStep(int rooms, int seconds)
 {
     RelayProcess relay;
+    relay.errorsTo = RelayErrors::Discard; // a line per room would drown the figures
     if (!startRelay(relay, {"--max-connections", std::to_string(3 * rooms + 16), "--stats"})) {
         std::fprintf(stderr, "bench_relay: the relay did not start\n");
         return false;

@@ -25,7 +25,8 @@ void drawTextLayer(const FrameDrawing& d)
     useGlyphAlpha();
 
     if (distance < 2.0f) {
-        drawStatusLine();
+        if (d.statusLineShown)
+            drawStatusLine();
         if (level == MenuPlay)
             for (uint32_t i = 0; i < d.playerCount && i < uint32_t(maxPlayers); ++i) {
                 const PlayerColour colour = d.playerColour[i];

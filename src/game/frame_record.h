@@ -46,6 +46,9 @@ struct FrameDrawing {
     PlayerColour playerColour[maxPlayers];
     uint8_t padConnected[maxPads];
     float goodbyeScroll;
+    // The "ENTER=MENU" hint: not on a site of a shared game whose Enter does
+    // nothing there, nor under a notice that takes its place.
+    bool statusLineShown = true;
 
     // The menu lines, as the menu drew them
     uint32_t menuLineCount; // 0 outside the main and options menus

@@ -11,7 +11,8 @@
 // joins one. Set before runProgram(platform, joinThread).
 void setJoinAddress(const std::string& url);
 
-// The game thread's routine for a shared game. Returns 0, 1 when the game
-// went out of sync, 2 when the room could not be joined; the window stays
-// open with the reason until the player closes it or presses Escape.
+// The game thread's routine for a shared game. Returns the exit status that
+// tells how it ended (netplay/room.h: left by choice or the game ended 0, out
+// of sync 1, could not join 2, connection lost 3); the window stays open with
+// the reason until the player closes it or presses Escape.
 int joinThread();

@@ -30,14 +30,21 @@ bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
     return false;
 }
 
-void show(const FrameDrawing& drawing, const std::vector<std::string>& notice, bool begun)
+void show(FrameDrawing drawing, const RoomSite& room, bool begun)
 {
+    std::vector<std::string> notice = roomNotice(room);
+    // Escape leaves from everywhere; said where nothing else is on screen.
+    if (room.phase == RoomEnded || room.phase == RoomConnecting || (room.phase == RoomWaiting && !room.isHost))
+        notice.push_back("ESC LEAVES");
+    else if (room.phase == RoomWaiting)
+        notice.push_back("ESC LEAVES THE ROOM");
+    drawing.statusLineShown = roomHostsNow(room) && notice.empty();
     GraphicsDevice& device = *graphicsDevice;
     clearFrame();
     if (!device.beginScene())
         return;
     drawFrame(drawing);
-    drawNotice(notice, begun ? noticeLow : noticeMiddle);
+    drawNotice(notice, begun ? noticeHeightUnder(drawing.menuLineCount, notice) : noticeMiddle);
     device.endScene();
     device.present();
 }
@@ -72,17 +79,6 @@ uint32_t framesDue(const Clock& clock, uint32_t now)
     return due;
 }
 
-bool outOfSync(const RoomSite& room)
-{
-    return room.endReason.rfind("OUT OF SYNC", 0) == 0;
-}
-
-int endStatus(const RoomSite& room)
-{
-    if (outOfSync(room))
-        return 1;
-    return room.session.shown > 0 ? 0 : 2;
-}
 
 // Where a site keeps the log of a game that went out of sync: the user's
 // state folder, as the desktop's conventions have it.
@@ -123,6 +119,7 @@ int joinThread()
     if (!relay) {
         room.phase = RoomEnded;
         room.endReason = "NOT A ROOM ADDRESS: " + joinAddress;
+        room.ended = RoomEndNotJoined;
     }
     FrameDrawing drawing = titleDrawing();
     Clock clock;
@@ -139,6 +136,7 @@ int joinThread()
             input.now = platformServices->milliseconds();
             input.cursor = {320, 240};
         }
+        setRoomClock(room, input.now);
         if (relay)
             pumpRoom(room, relay, 0);
         if (!announced && room.phase != RoomConnecting && !room.code.empty()) {
@@ -156,10 +154,12 @@ int joinThread()
             const NetSession& s = room.session;
             if (due > s.shown + rollbackWindow) // waited long for the others: start the clock again
                 clock = {input.now, s.shown};
+            queueRoomKeys(room, input); // Escape leaves even while the others keep this site waiting
             FrameInput keys = input;
-            for (uint32_t n = 0; n < catchUpFrames && s.shown < framesDue(clock, input.now); ++n) {
+            keys.keyCount = 0;
+            for (uint32_t n = 0; n < catchUpFrames && room.phase == RoomPlaying && s.shown < framesDue(clock, input.now);
+                 ++n) {
                 addRoomInput(room, keys, active);
-                keys.keyCount = 0; // a key is pressed once
                 if (!advanceRoom(room, drawing))
                     break;
                 playFrameSounds();
@@ -170,16 +170,20 @@ int joinThread()
         } else if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost) {
             beginRoomGame(room);
         } else if (room.phase != RoomPlaying && pressed(input, KeyEscape, KeyPadCancel)) {
+            if (room.phase != RoomEnded)
+                leaveRoom(room);
             runControl.quitFlags.fetch_or(QuitByGame);
         }
         if (room.phase == RoomEnded && status == 0) {
-            status = endStatus(room);
-            if (outOfSync(room))
+            status = roomExitStatus(room);
+            if (room.ended == RoomEndOutOfSync)
                 keepLog(room);
         }
+        if (room.ended == RoomEndLeft) // by choice: nothing to read
+            runControl.quitFlags.fetch_or(QuitByGame);
 
         if (active)
-            show(drawing, roomNotice(room), clockRunning);
+            show(drawing, room, clockRunning);
         // The relay's news is what a site mostly waits for: wait on it, a
         // little, rather than spin.
         if (relay)
@@ -191,7 +195,7 @@ int joinThread()
         pumpRoom(room, relay, 50); // the last input and hashes go out
         closeRelay(relay);
     }
-    if (!room.endReason.empty())
+    if (!room.endReason.empty() && room.ended != RoomEndLeft)
         std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
     platformServices->wakeMainLoop();
     platformServices->threadEnding();

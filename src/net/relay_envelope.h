@@ -50,6 +50,9 @@ enum RelayCloseCode : uint16_t {
     CloseBadRoomCode = 4002,   // the path is neither "/", "/new" nor "/" and a room code
     CloseNoSuchRoom = 4003,    // a well-formed code that names no open room
     CloseRoomExhausted = 4004, // the room has handed out every site id
+    // The relay is stopping and takes no new room; its open rooms go on. Not 1012: libwebsockets' client
+    // takes 1012-1015 for a protocol error and reports 1002.
+    CloseRestarting = 4005,
 };
 
 struct JoinedMessage {

@@ -1,5 +1,6 @@
 #include "netplay/room.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace {
@@ -10,11 +11,83 @@ void post(RoomSite& room, std::vector<uint8_t>&& bytes, uint16_t target = everyS
         room.outbox.push_back({target, std::move(bytes)});
 }
 
-void end(RoomSite& room, const std::string& why)
+void end(RoomSite& room, const std::string& why, RoomEnd how)
 {
     if (room.phase != RoomEnded) {
         room.phase = RoomEnded;
         room.endReason = why;
+        room.ended = how;
+    }
+}
+
+bool listed(const std::vector<uint16_t>& sites, uint16_t site)
+{
+    return std::find(sites.begin(), sites.end(), site) != sites.end();
+}
+
+// A site that waits this long for another's input says so.
+constexpr uint32_t quietNoticeMs = 500;
+// A site that left is said for this long.
+constexpr uint32_t leftNoticeMs = 4000;
+
+// The players' colours as the game paints them (playerColour: green, red,
+// red and green), by player.
+constexpr const char* playerColourNames[maxPlayers] = {"GREEN", "RED", "YELLOW"};
+
+// A site's players as the players know them: "PLAYER 2 - RED".
+std::string playersOf(const NetSession& s, int site)
+{
+    std::string words;
+    const NetSite& one = s.sites[site];
+    for (int k = 0; k < one.playerCount; ++k) {
+        const int player = one.firstPlayer + k;
+        words += (k > 0 ? " AND " : "") + std::string("PLAYER ") + std::to_string(player + 1) + " - " +
+                 (player < maxPlayers ? playerColourNames[player] : "");
+    }
+    return words;
+}
+
+int sessionIndexOf(const NetSession& s, uint16_t relayId)
+{
+    for (int i = 0; i < s.siteCount; ++i)
+        if (s.sites[i].relayId == relayId)
+            return i;
+    return -1;
+}
+
+// A site of the game is gone: its players go to the computer, and the screen
+// says so for a while.
+void dropSite(RoomSite& room, uint16_t site)
+{
+    const int index = sessionIndexOf(room.session, site);
+    if (index < 0 || room.session.sites[index].gone)
+        return;
+    siteLeft(room.session, site);
+    room.departures.push_back({index, room.clockMs});
+}
+
+// What the relay's closing means to the player; the relay is named only
+// where it said why.
+std::string closedWords(const RelayEvent& event, RoomPhase phase)
+{
+    switch (event.closeCode) {
+    case 0:
+        return phase == RoomConnecting ? "CANNOT REACH THE ROOM" : "LOST THE CONNECTION TO THE ROOM";
+    case CloseNoSuchRoom:
+        return "THERE IS NO ROOM WITH THAT CODE";
+    case CloseBadRoomCode:
+        return "THAT IS NOT A ROOM CODE";
+    case CloseRoomFull:
+        return "THE ROOM IS FULL";
+    case CloseRoomExhausted:
+        return "THE ROOM IS USED UP: MAKE A NEW ONE";
+    case CloseRelayFull:
+        return "THE RELAY IS FULL: TRY AGAIN LATER";
+    case CloseGoingAway:
+        return "THE RELAY IS SHUTTING DOWN";
+    default:
+        return event.closeReason.empty() ? "THE RELAY CLOSED THE CONNECTION"
+                                         : "THE RELAY CLOSED THE CONNECTION: " + event.closeReason;
     }
 }
 
@@ -26,24 +99,99 @@ bool admitted(const RoomSite& room, uint16_t site)
     return false;
 }
 
-void answerHello(RoomSite& room, uint16_t from, const HelloMessage& hello)
+void refuse(RoomSite& room, uint16_t site, const char* why)
 {
     std::vector<uint8_t> bytes;
+    encodeRefuse({site, why}, bytes);
+    post(room, std::move(bytes), site);
+    if (!listed(room.refused, site))
+        room.refused.push_back(site);
+}
+
+void admit(RoomSite& room, uint16_t site)
+{
     WelcomeMessage& w = room.welcome;
-    if (hello.rulesBuildId != rulesBuildId() || hello.version != netplayProtocolVersion) {
-        encodeRefuse({from, "ANOTHER BUILD OF THE RULES"}, bytes);
-    } else if (room.phase != RoomWaiting) {
-        encodeRefuse({from, "THE GAME HAS BEGUN"}, bytes);
-    } else if (w.siteCount >= maxNetSites) {
-        encodeRefuse({from, "THE ROOM IS FULL"}, bytes);
-    } else if (!admitted(room, from)) {
-        w.sites[w.siteCount] = {from, uint8_t(w.siteCount), 1};
-        ++w.siteCount;
-        if (room.wantedSites > 0 && w.siteCount >= room.wantedSites)
-            beginRoomGame(room);
+    if (admitted(room, site))
+        return;
+    if (w.siteCount >= maxNetSites) {
+        refuse(room, site, "THE ROOM IS FULL");
         return;
     }
-    post(room, std::move(bytes), from);
+    w.sites[w.siteCount] = {site, uint8_t(w.siteCount), 1};
+    ++w.siteCount;
+}
+
+bool everyPresentAnswered(const RoomSite& room)
+{
+    for (uint16_t site : room.present)
+        if (site != room.me && !admitted(room, site) && !listed(room.refused, site))
+            return false;
+    return true;
+}
+
+void startPlaying(RoomSite& room, const WelcomeMessage& welcome);
+
+// The host's begin, once every site the room shows has answered, or the wait
+// is over: a site still silent then is told at once that it is not in.
+void beginWhenReady(RoomSite& room)
+{
+    if (!room.beginAsked || !room.isHost || room.phase != RoomWaiting)
+        return;
+    if (!everyPresentAnswered(room)) {
+        if (room.clockMs - room.beginAskedAt < beginWaitMs)
+            return;
+        for (uint16_t site : room.present)
+            if (site != room.me && !admitted(room, site) && !listed(room.refused, site))
+                refuse(room, site, "NO ANSWER IN TIME: THE GAME HAS BEGUN");
+    }
+    WelcomeMessage w = room.welcome;
+    for (int i = 1; i < w.siteCount; ++i) {
+        std::vector<uint8_t> bytes;
+        w.toSite = w.sites[i].relayId;
+        encodeWelcome(w, bytes);
+        post(room, std::move(bytes), w.toSite);
+    }
+    startPlaying(room, room.welcome);
+}
+
+void answerHello(RoomSite& room, uint16_t from, const HelloMessage& hello)
+{
+    if (hello.rulesBuildId != rulesBuildId() || hello.version != netplayProtocolVersion) {
+        if (room.isHost)
+            refuse(room, from, "ANOTHER BUILD OF THE RULES");
+        return;
+    }
+    // Every site keeps who said Hello: whoever comes to host takes them in.
+    if (!listed(room.hellos, from))
+        room.hellos.push_back(from);
+    if (!room.isHost)
+        return;
+    if (room.phase != RoomWaiting) {
+        refuse(room, from, "THE GAME HAS BEGUN");
+        return;
+    }
+    admit(room, from);
+    beginWhenReady(room);
+}
+
+// The host is gone before the game began: the next site in join order hosts,
+// taking in every site present that said Hello, in join order.
+void takeOverHosting(RoomSite& room)
+{
+    room.isHost = true;
+    room.welcome = {};
+    room.welcome.inputDelay = room.inputDelay;
+    room.welcome.siteCount = 1;
+    room.welcome.sites[0] = {room.me, 0, 1};
+    for (uint16_t site : room.present)
+        if (site != room.me && listed(room.hellos, site))
+            admit(room, site);
+}
+
+void wantedSitesIn(RoomSite& room)
+{
+    if (room.isHost && room.wantedSites > 0 && int(room.present.size()) >= room.wantedSites)
+        beginRoomGame(room);
 }
 
 void joined(RoomSite& room, const JoinedMessage& joined)
@@ -54,12 +202,8 @@ void joined(RoomSite& room, const JoinedMessage& joined)
     room.phase = RoomWaiting;
     room.isHost = joined.present.size() == 1;
     if (room.isHost) {
-        room.welcome = {};
-        room.welcome.inputDelay = room.inputDelay;
-        room.welcome.siteCount = 1;
-        room.welcome.sites[0] = {room.me, 0, 1};
-        if (room.wantedSites == 1)
-            beginRoomGame(room);
+        takeOverHosting(room);
+        wantedSitesIn(room);
         return;
     }
     std::vector<uint8_t> bytes;
@@ -71,8 +215,14 @@ void peerLeft(RoomSite& room, uint16_t site)
 {
     const bool hostLeft = !room.present.empty() && room.present.front() == site;
     std::erase(room.present, site);
+    std::erase(room.hellos, site);
+    const bool hostNow = !room.present.empty() && room.present.front() == room.me;
     if (room.phase == RoomPlaying) {
-        siteLeft(room.session, site);
+        dropSite(room, site);
+        room.isHost = hostNow; // answers whoever comes now
+    } else if (room.phase == RoomWaiting && hostLeft && hostNow) {
+        takeOverHosting(room);
+        wantedSitesIn(room);
     } else if (room.phase == RoomWaiting && room.isHost) {
         // Forget one admitted but not yet welcomed: the rest keep their order.
         WelcomeMessage& w = room.welcome;
@@ -83,8 +233,7 @@ void peerLeft(RoomSite& room, uint16_t site)
                 ++kept;
             }
         w.siteCount = uint8_t(kept);
-    } else if (room.phase == RoomWaiting && hostLeft) {
-        end(room, "THE HOST LEFT");
+        beginWhenReady(room);
     }
 }
 
@@ -94,6 +243,9 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
     startSession(room.session, room.welcome, room.me, room.waitForAll);
+    for (uint32_t& at : room.heardAt)
+        at = room.clockMs;
+    room.departures.clear();
     startRoomLog(room.log, room.welcome);
 }
 
@@ -109,17 +261,18 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         // Only the relay could have let it through; nothing of it is believed.
         (void)error;
     } else if (const auto* hello = std::get_if<HelloMessage>(&message)) {
-        if (room.isHost)
-            answerHello(room, from, *hello);
+        answerHello(room, from, *hello);
     } else if (const auto* welcome = std::get_if<WelcomeMessage>(&message)) {
         if (!room.isHost && fromHost && room.phase == RoomWaiting && welcome->toSite == room.me)
             startPlaying(room, *welcome);
     } else if (const auto* refuse = std::get_if<RefuseMessage>(&message)) {
         if (!room.isHost && fromHost && refuse->toSite == room.me)
-            end(room, "REFUSED: " + refuse->reason);
+            end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
         if (playing && !receiveInput(room.session, from, *input))
-            siteLeft(room.session, from); // inputs that break the rules: its players go to the computer
+            dropSite(room, from); // inputs that break the rules: its players go to the computer
+        else if (playing)
+            room.heardAt[sessionIndexOf(room.session, from)] = room.clockMs;
     } else if (const auto* hash = std::get_if<HashMessage>(&message)) {
         if (playing)
             receiveHash(room.session, *hash);
@@ -186,6 +339,7 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         break;
     case RelayPeerJoined:
         room.present.push_back(event.site);
+        wantedSitesIn(room);
         break;
     case RelayPeerLeft:
         peerLeft(room, event.site);
@@ -194,45 +348,95 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         received(room, event.site, event.payload);
         break;
     case RelayClosed:
-        end(room, event.closeReason.empty() ? "THE RELAY CLOSED THE CONNECTION"
-                                            : "THE RELAY CLOSED THE CONNECTION: " + event.closeReason);
+        end(room, closedWords(event, room.phase), room.phase == RoomConnecting ? RoomEndNotJoined : RoomEndLost);
         break;
     }
 }
 
 void beginRoomGame(RoomSite& room)
 {
-    if (!room.isHost || room.phase != RoomWaiting)
+    if (!room.isHost || room.phase != RoomWaiting || room.beginAsked)
         return;
-    WelcomeMessage w = room.welcome;
-    for (int i = 1; i < w.siteCount; ++i) {
-        std::vector<uint8_t> bytes;
-        w.toSite = w.sites[i].relayId;
-        encodeWelcome(w, bytes);
-        post(room, std::move(bytes), w.toSite);
+    room.beginAsked = true;
+    room.beginAskedAt = room.clockMs;
+    beginWhenReady(room);
+}
+
+void setRoomClock(RoomSite& room, uint32_t nowMs)
+{
+    room.clockMs = nowMs;
+    beginWhenReady(room);
+}
+
+void leaveRoom(RoomSite& room)
+{
+    end(room, "YOU LEFT THE ROOM", RoomEndLeft);
+}
+
+bool roomHostsNow(const RoomSite& room)
+{
+    if (room.phase == RoomPlaying)
+        return hostSiteAt(room.session, UINT32_MAX) == room.session.localSite; // from the frame the host went
+    return room.isHost && room.phase == RoomWaiting;
+}
+
+int roomExitStatus(const RoomSite& room)
+{
+    switch (room.ended) {
+    case RoomEndOutOfSync:
+        return exitOutOfSync;
+    case RoomEndNotJoined:
+        return exitNotJoined;
+    case RoomEndLost:
+        return exitLost;
+    case RoomEndNone:
+    case RoomEndLeft:
+        break;
     }
-    startPlaying(room, room.welcome);
+    return exitLeft;
+}
+
+void queueRoomKeys(RoomSite& room, const FrameInput& frame)
+{
+    if (room.phase != RoomPlaying)
+        return;
+    const NetSession& s = room.session;
+    const bool hosting = hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
+    for (int i = 0; i < frame.keyCount; ++i) {
+        const KeyEvent key = frame.keys[i];
+        // The title and the goodbye have no use for Escape; a guest's keys
+        // none at all: there it leaves.
+        if (key.down != 0 && menuKeyOf(key.key) == KeyEscape && (!hosting || gameState.menuLevel <= MenuIntro)) {
+            room.waitingKeys.clear();
+            leaveRoom(room);
+            return;
+        }
+        // Keys that come while the session takes no input (it waits for the
+        // others) wait for the next frame it takes.
+        room.waitingKeys.push_back(key);
+    }
 }
 
 void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
 {
+    queueRoomKeys(room, frame);
     if (room.phase != RoomPlaying)
         return;
     NetSession& s = room.session;
-    // Keys that come while the session takes no input (it waits for the
-    // others) wait for the next frame it takes.
-    for (int i = 0; i < frame.keyCount; ++i)
-        room.waitingKeys.push_back(frame.keys[i]);
     if (s.sites[s.localSite].received > s.shown + s.inputDelay)
         return;
     NetFrameInput in{};
     in.flags = active ? 0 : NetFlagPaused;
+    // The keys of the frame this input is for work the game on the site that
+    // hosts it (by what this site knows now: keys a new host pressed before it
+    // heard it hosts count for nothing, alike everywhere).
+    const bool hosting = hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
     for (const KeyEvent key : room.waitingKeys) {
         trackKeyLevel(room.keys, key);
         if (key.down != 0 && key.key >= Key1 && key.key <= Key4)
             setViewMode(int(key.key - Key1)); // the view is each site's own
         const KeyEvent menu = {key.down, menuKeyOf(key.key)};
-        if (room.isHost && menu.key != KeyNone && in.keyCount < maxNetKeysPerFrame)
+        if (hosting && menu.key != KeyNone && in.keyCount < maxNetKeysPerFrame)
             in.keys[in.keyCount++] = menu;
     }
     const int32_t ms = int32_t(fixedStepTime(uint64_t(s.steps) + 1) - fixedStepTime(s.steps));
@@ -272,7 +476,7 @@ bool advanceRoom(RoomSite& room, FrameDrawing& drawing)
         std::vector<uint8_t> bytes;
         encodeOutOfSync({uint32_t(s.outOfSyncAt)}, bytes);
         post(room, std::move(bytes));
-        end(room, "OUT OF SYNC AT FRAME " + std::to_string(s.outOfSyncAt));
+        end(room, "OUT OF SYNC AT FRAME " + std::to_string(s.outOfSyncAt), RoomEndOutOfSync);
     }
     return stepped;
 }
@@ -285,6 +489,42 @@ bool roomRunsAhead(const RoomSite& room)
     return runsAhead(room.session, uint32_t((room.roundTripMs + msPerFrame - 1) / msPerFrame));
 }
 
+namespace {
+
+std::vector<std::string> playingNotice(const RoomSite& room)
+{
+    std::vector<std::string> lines;
+    const NetSession& s = room.session;
+    // Sites whose input this one waits for and has not heard from for a while.
+    uint32_t longest = 0;
+    std::vector<int> quiet;
+    for (int i = 0; i < s.siteCount; ++i) {
+        const NetSite& site = s.sites[i];
+        const uint32_t silent = room.clockMs - room.heardAt[i];
+        if (i != s.localSite && !site.gone && site.received <= s.shown && silent >= quietNoticeMs) {
+            quiet.push_back(i);
+            longest = std::max(longest, silent);
+        }
+    }
+    if (!quiet.empty()) {
+        lines.push_back("WAITING " + std::to_string((longest + 500) / 1000) + " S FOR");
+        for (int i : quiet)
+            lines.push_back(playersOf(s, i));
+    }
+    for (const RoomSite::Departure& gone : room.departures)
+        if (room.clockMs - gone.at < leftNoticeMs) {
+            lines.push_back(playersOf(s, gone.site) + " LEFT:");
+            lines.push_back("THE COMPUTER PLAYS FOR IT NOW");
+        }
+    if (s.heldBy >= 0) {
+        lines.push_back("PAUSED");
+        lines.push_back(playersOf(s, s.heldBy) + " IS AWAY");
+    }
+    return lines;
+}
+
+} // namespace
+
 std::vector<std::string> roomNotice(const RoomSite& room)
 {
     switch (room.phase) {
@@ -293,9 +533,7 @@ std::vector<std::string> roomNotice(const RoomSite& room)
     case RoomEnded:
         return {room.endReason};
     case RoomPlaying:
-        if (room.session.heldBy >= 0)
-            return {"PAUSED", "SITE " + std::to_string(room.session.heldBy + 1) + " IS AWAY"};
-        return {};
+        return playingNotice(room);
     case RoomWaiting:
         break;
     }

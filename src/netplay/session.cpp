@@ -85,7 +85,7 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
     frame.now = fixedStepTime(uint64_t(s.steps) + 1);
     ++s.steps;
     frame.cursor = {320, 240};
-    const NetFrameInput& host = inputs[0];
+    const NetFrameInput& host = inputs[hostSiteAt(s, f)];
     frame.keyCount = host.keyCount;
     std::copy(host.keys, host.keys + host.keyCount, frame.keys);
     if (!beginStep(frame))
@@ -142,18 +142,42 @@ void noteHashes(NetSession& s, uint32_t from, uint32_t to)
     }
 }
 
+// Hashes older than this are let go: a peer's hash of such a frame can no
+// longer meet ours.
+uint32_t oldestHashKept(const NetSession& s)
+{
+    constexpr uint32_t kept = 16 * hashIntervalFrames;
+    return s.confirmed > kept ? s.confirmed - kept : 0;
+}
+
+void noteOutOfSync(NetSession& s, uint32_t frame)
+{
+    if (s.outOfSyncAt < 0 || long(frame) < s.outOfSyncAt)
+        s.outOfSyncAt = long(frame);
+}
+
+// A peer's hash of a confirmed frame against ours.
+void checkHash(NetSession& s, const NetSession::FrameHash& peer)
+{
+    for (const NetSession::FrameHash& own : s.ownHashes)
+        if (own.frame == peer.frame) {
+            if (own.hash != peer.hash)
+                noteOutOfSync(s, peer.frame);
+            return;
+        }
+}
+
+// The peers' hashes that waited for frames now confirmed meet ours.
 void compareHashes(NetSession& s)
 {
-    for (const NetSession::FrameHash& peer : s.peerHashes)
-        for (const NetSession::FrameHash& own : s.ownHashes)
-            if (own.frame == peer.frame && own.hash != peer.hash &&
-                (s.outOfSyncAt < 0 || long(peer.frame) < s.outOfSyncAt))
-                s.outOfSyncAt = long(peer.frame);
-    // Keep only what may still meet its other half.
-    const uint32_t keepFrom = s.confirmed > 16 * hashIntervalFrames ? s.confirmed - 16 * hashIntervalFrames : 0;
-    auto old = [keepFrom](const NetSession::FrameHash& h) { return h.frame < keepFrom; };
-    s.peerHashes.erase(std::remove_if(s.peerHashes.begin(), s.peerHashes.end(), old), s.peerHashes.end());
-    s.ownHashes.erase(std::remove_if(s.ownHashes.begin(), s.ownHashes.end(), old), s.ownHashes.end());
+    std::erase_if(s.peerHashes, [&s](const NetSession::FrameHash& peer) {
+        if (peer.frame > s.confirmed)
+            return false;
+        checkHash(s, peer);
+        return true;
+    });
+    const uint32_t keepFrom = oldestHashKept(s);
+    std::erase_if(s.ownHashes, [keepFrom](const NetSession::FrameHash& own) { return own.frame < keepFrom; });
 }
 
 } // namespace
@@ -172,6 +196,7 @@ void startSession(NetSession& s, const WelcomeMessage& welcome, uint16_t localRe
     s.unsentHashes.clear();
     s.outOfSyncAt = -1;
     s.rollbacks = s.framesSteppedAgain = 0;
+    s.hashesRefused = 0;
     s.longestRollback = 0;
     for (int i = 0; i < s.siteCount; ++i) {
         NetSite& site = s.sites[i];
@@ -245,6 +270,14 @@ void siteLeft(NetSession& s, uint16_t relayId)
         s.guessed[index][f % savedRing].flags = 0xFF;
 }
 
+int hostSiteAt(const NetSession& s, uint32_t frame)
+{
+    for (int i = 0; i < s.siteCount; ++i)
+        if (!s.sites[i].gone || frame < s.sites[i].goneFrom)
+            return i;
+    return s.localSite; // never: this site itself is not gone
+}
+
 bool advanceSession(NetSession& s, FrameDrawing& drawing)
 {
     const uint32_t known = knownFromAll(s);
@@ -300,8 +333,28 @@ std::vector<HashMessage> takeNewHashes(NetSession& s)
 
 void receiveHash(NetSession& s, const HashMessage& hash)
 {
-    s.peerHashes.push_back({hash.frame, hash.stateHash});
-    compareHashes(s);
+    const NetSession::FrameHash peer{hash.frame, hash.stateHash};
+    // A peer confirms no frame this site has not sent its input for, and
+    // hashes only every hashIntervalFrames-th: any other hash, or one older
+    // than ours kept, can never be checked and is not kept.
+    if (peer.frame == 0 || peer.frame % hashIntervalFrames != 0 || peer.frame > s.sites[s.localSite].received ||
+        peer.frame < oldestHashKept(s)) {
+        ++s.hashesRefused;
+        return;
+    }
+    if (peer.frame <= s.confirmed) {
+        checkHash(s, peer);
+        return;
+    }
+    // One hash a frame waits for ours: two peers that differ on a frame are
+    // out of sync there, whatever this site's hash will be.
+    for (const NetSession::FrameHash& waiting : s.peerHashes)
+        if (waiting.frame == peer.frame) {
+            if (waiting.hash != peer.hash)
+                noteOutOfSync(s, peer.frame);
+            return;
+        }
+    s.peerHashes.push_back(peer);
 }
 
 uint32_t framesAhead(const NetSession& s)

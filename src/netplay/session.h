@@ -52,13 +52,16 @@ struct NetSession {
     uint32_t stepsBefore[rollbackWindow + 1];
     NetFrameInput guessed[maxNetSites][rollbackWindow + 1];
 
-    // Own hashes of confirmed frames, and the peers' waiting for ours.
+    // Own hashes of confirmed frames, and the peers' of frames not yet
+    // confirmed here, one a frame, waiting for ours. A peer confirms no frame
+    // beyond this site's own input, so few ever wait.
     struct FrameHash {
         uint32_t frame;
         uint64_t hash;
     };
     std::vector<FrameHash> ownHashes;
     std::vector<FrameHash> peerHashes;
+    uint64_t hashesRefused = 0; // peers' hashes of frames no check can reach
     std::vector<HashMessage> unsentHashes;
     long outOfSyncAt = -1; // the first frame whose hashes differed
 
@@ -84,6 +87,10 @@ bool receiveInput(NetSession& session, uint16_t relayId, const InputMessage& inp
 // Site relayId left: its players are the computer's from the first frame it
 // did not send.
 void siteLeft(NetSession& session, uint16_t relayId);
+// The site (index into sites) whose menu keys work the shared game at frame:
+// the first in join order not gone by then. Every site knows the same frame
+// each site went from, so the host changes at the same frame everywhere.
+int hostSiteAt(const NetSession& session, uint32_t frame);
 
 // Steps the next frame if it may be stepped: with waitForAll only once every
 // input is known; otherwise up to rollbackWindow frames ahead of them, having
@@ -100,6 +107,9 @@ InputMessage localInputMessage(const NetSession& session);
 // the caller to send as Hash messages (taken once each).
 std::vector<HashMessage> takeNewHashes(NetSession& session);
 // A peer's hash: compared with ours for that frame, now or once ours is known.
+// A hash no peer in step could send (beyond this site's own input, of no hash
+// frame, or older than the hashes kept) is refused and counted: it says
+// nothing of the shared game.
 void receiveHash(NetSession& session, const HashMessage& hash);
 
 // Frames this site has stepped beyond what every site has sent: how far it

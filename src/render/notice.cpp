@@ -2,6 +2,7 @@
 // waits for, and why the game stopped. The text comes from the program and
 // from the relay, so anything the font lacks shows as a space, and a line too
 // long for the screen breaks at its spaces.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ constexpr float noticeAdvance = 0.125f;
 constexpr float noticeScale = 0.55f;
 constexpr float noticeLineHeight = 0.22f;
 constexpr uint32_t noticeColour = 0xFFFFFFFF;
+// The menu's lines, as drawMenuLines spaces them.
+constexpr float menuTop = 0.75f;
+constexpr float menuLineStep = 0.4f;
 
 std::vector<std::string> brokenLines(const std::vector<std::string>& lines)
 {
@@ -64,4 +68,15 @@ void drawNotice(const std::vector<std::string>& lines, float centreY)
         y -= noticeLineHeight;
     }
     setClosingStates();
+}
+
+float noticeHeightUnder(uint32_t menuLineCount, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return noticeLow;
+    const float half = noticeLineHeight * float(brokenLines(lines).size() - 1) / 2.0f;
+    float top = noticeLow + half;
+    if (menuLineCount > 0)
+        top = std::min(top, menuTop - menuLineStep * float(menuLineCount));
+    return top - half;
 }

@@ -111,3 +111,7 @@ void drawNotice(const std::vector<std::string>& lines, float centreY);
 // (over a game in play, where the menu may be up).
 constexpr float noticeMiddle = 0.0f;
 constexpr float noticeLow = -1.0f;
+// The height for a notice over a game in play: low on the screen, where the
+// status line (not drawn under a notice) would be, and under the menu's
+// menuLineCount lines when they reach that far.
+float noticeHeightUnder(uint32_t menuLineCount, const std::vector<std::string>& lines);

@@ -150,25 +150,61 @@ TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
     }
 }
 
+TEST_F(RoomTest, AHelloToARoomOfThreeIsRefusedAsFull)
+{
+    Relay relay;
+    RoomSite host, second, third, fourth;
+    relay.join(host);
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    ASSERT_EQ(host.welcome.siteCount, 3);
+    // A fourth site's Hello: our relay lets no fourth site into a room, but the
+    // host does not count on it.
+    relay.sites.push_back(&fourth);
+    fourth.phase = RoomWaiting;
+    fourth.me = 4;
+    fourth.present = {1, 2, 3, 4};
+    encodeHello({netplayProtocolVersion, rulesBuildId(), 1}, fourth.outbox.emplace_back(RoomPost{everySite, {}}).bytes);
+    relay.deliver();
+    EXPECT_EQ(fourth.phase, RoomEnded);
+    EXPECT_EQ(fourth.endReason, "REFUSED: THE ROOM IS FULL");
+    EXPECT_EQ(host.welcome.siteCount, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(host.welcome.sites[i].relayId, i + 1);
+    EXPECT_EQ(second.phase, RoomWaiting) << "the refusal is the fourth's alone";
+    EXPECT_EQ(third.phase, RoomWaiting);
+}
+
 TEST_F(RoomTest, WhatEndsARoomIsSaid)
 {
-    // The host leaves before the game begins.
-    Relay relay;
-    RoomSite host, guest;
-    relay.join(host);
-    relay.join(guest);
-    relay.deliver();
-    relay.leave(0);
-    EXPECT_EQ(guest.phase, RoomEnded);
-    EXPECT_EQ(guest.endReason, "THE HOST LEFT");
-
-    // The relay closes the connection.
-    RoomSite closed;
-    RelayEvent e;
-    e.kind = RelayClosed;
-    e.closeReason = "no such room";
-    noteRelayEvent(closed, e);
-    EXPECT_EQ(closed.endReason, "THE RELAY CLOSED THE CONNECTION: no such room");
+    // The connection closes: the relay is blamed only where it said why.
+    struct Case {
+        RoomPhase phase;
+        uint16_t code;
+        const char* reason;
+        const char* shown;
+        int status;
+    } cases[] = {
+        {RoomConnecting, 0, "cannot connect", "CANNOT REACH THE ROOM", exitNotJoined},
+        {RoomConnecting, CloseNoSuchRoom, "no such room", "THERE IS NO ROOM WITH THAT CODE", exitNotJoined},
+        {RoomConnecting, CloseRoomFull, "room full", "THE ROOM IS FULL", exitNotJoined},
+        {RoomWaiting, 0, "connection closed", "LOST THE CONNECTION TO THE ROOM", exitLost},
+        {RoomPlaying, 0, "connection closed", "LOST THE CONNECTION TO THE ROOM", exitLost},
+        {RoomPlaying, CloseBadMessage, "too many messages", "THE RELAY CLOSED THE CONNECTION: too many messages",
+         exitLost},
+    };
+    for (const Case& c : cases) {
+        RoomSite closed;
+        closed.phase = c.phase;
+        RelayEvent e;
+        e.kind = RelayClosed;
+        e.closeCode = c.code;
+        e.closeReason = c.reason;
+        noteRelayEvent(closed, e);
+        EXPECT_EQ(closed.endReason, c.shown);
+        EXPECT_EQ(roomExitStatus(closed), c.status) << c.shown;
+    }
 
     // Another site found the game out of sync: this one stops too, at that frame.
     Relay room;
@@ -186,6 +222,71 @@ TEST_F(RoomTest, WhatEndsARoomIsSaid)
     advanceRoom(b, drawing);
     EXPECT_EQ(b.phase, RoomEnded);
     EXPECT_EQ(b.endReason, "OUT OF SYNC AT FRAME 90");
+    EXPECT_EQ(roomExitStatus(b), exitOutOfSync);
+}
+
+TEST_F(RoomTest, AHostThatLeavesTheRoomHandsHostingToTheNextSiteWhichTakesInTheOthers)
+{
+    Relay relay;
+    RoomSite host, second, third;
+    relay.join(host);
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    relay.leave(0);
+    EXPECT_EQ(second.phase, RoomWaiting);
+    EXPECT_TRUE(second.isHost);
+    EXPECT_FALSE(third.isHost);
+    ASSERT_EQ(second.welcome.siteCount, 2);
+    EXPECT_EQ(second.welcome.sites[1].relayId, 3);
+    beginRoomGame(second);
+    relay.deliver();
+    ASSERT_EQ(third.phase, RoomPlaying);
+    EXPECT_EQ(third.session.siteCount, 2);
+    EXPECT_EQ(third.session.sites[0].relayId, 2);
+}
+
+TEST_F(RoomTest, TheHostBeginsOnlyOnceEverySiteTheRoomShowsHasSaidHello)
+{
+    struct Case {
+        const char* name;
+        uint32_t helloAfterMs; // when the third site's Hello reaches the host; 0: never
+        int siteCount;         // in the game that begins
+        RoomPhase third;
+    } cases[] = {
+        {"late Hello", 1000, 3, RoomPlaying},
+        {"no Hello", 0, 2, RoomEnded},
+    };
+    for (const Case& c : cases) {
+        Relay relay;
+        RoomSite host, second, third;
+        relay.join(host);
+        relay.join(second);
+        relay.deliver();
+        relay.join(third);
+        std::vector<RoomPost> hello;
+        hello.swap(third.outbox); // its Hello is on its way
+        setRoomClock(host, 100);
+        beginRoomGame(host);
+        relay.deliver();
+        EXPECT_EQ(host.phase, RoomWaiting) << c.name;
+        EXPECT_EQ(second.phase, RoomWaiting) << c.name;
+        setRoomClock(host, 100 + beginWaitMs - 1);
+        if (c.helloAfterMs > 0) {
+            third.outbox.swap(hello);
+            relay.deliver();
+        }
+        setRoomClock(host, 100 + beginWaitMs);
+        relay.deliver();
+        ASSERT_EQ(host.phase, RoomPlaying) << c.name;
+        EXPECT_EQ(host.session.siteCount, c.siteCount) << c.name;
+        EXPECT_EQ(second.phase, RoomPlaying) << c.name;
+        EXPECT_EQ(third.phase, c.third) << c.name;
+        if (c.third == RoomEnded) {
+            EXPECT_EQ(third.endReason, "REFUSED: NO ANSWER IN TIME: THE GAME HAS BEGUN");
+            EXPECT_EQ(roomExitStatus(third), exitNotJoined);
+        }
+    }
 }
 
 TEST_F(RoomTest, AGuestThatLeavesBeforeTheGameIsForgottenAndTheRestKeepTheirOrder)
@@ -369,9 +470,12 @@ TEST_F(RoomTest, OnlyTheHostsMenuKeysGoToTheSharedGameAPadsButtonsAsTheKeys)
         uint8_t sent; // by the host; KeyNone: nothing
     } cases[] = {{KeyReturn, KeyReturn}, {KeyPadAccept, KeyReturn}, {KeyPadCancel, KeyEscape},
                  {KeyPadUp, KeyUp},      {KeyPadDown, KeyDown},     {KeyLeft, KeyNone}, {Key2, KeyNone}};
+    game.hostState.menuLevel = game.guestState.menuLevel = MenuMain; // where the host's Escape is the menu's
     uint32_t t = 0;
     for (const Case& c : cases) {
         for (RoomSite* site : {&game.host, &game.guest}) {
+            if (site == &game.guest && c.sent == KeyEscape)
+                continue; // a guest's Escape leaves (below)
             GameState& state = site == &game.host ? game.hostState : game.guestState;
             std::swap(gameState, state);
             restoreStateKeepingView(gameState);
@@ -397,4 +501,118 @@ TEST_F(RoomTest, OnlyTheHostsMenuKeysGoToTheSharedGameAPadsButtonsAsTheKeys)
         }
         ++t;
     }
+}
+
+TEST_F(RoomTest, EscapeLeavesWhereverTheSharedGameHasNoUseForIt)
+{
+    struct Case {
+        bool host;
+        int8_t level;
+        bool leaves; // else the host's Escape goes to the shared menu
+    } cases[] = {
+        {true, MenuIntro, true},  {true, MenuGoodbye, true}, {true, MenuPlay, false}, {true, MenuMain, false},
+        {false, MenuIntro, true}, {false, MenuPlay, true},   {false, MenuMain, true}, {false, MenuGoodbye, true},
+    };
+    for (const Case& c : cases) {
+        SharedGame game;
+        RoomSite& site = c.host ? game.host : game.guest;
+        GameState& state = c.host ? game.hostState : game.guestState;
+        state.menuLevel = c.level;
+        std::swap(gameState, state);
+        FrameInput frame;
+        frame.cursor = {320, 240};
+        frame.keyCount = 1;
+        frame.keys[0] = {1, KeyEscape};
+        NetSite& me = site.session.sites[site.session.localSite];
+        const uint32_t before = me.received;
+        addRoomInput(site, frame, true);
+        std::swap(gameState, state);
+        EXPECT_EQ(site.phase, c.leaves ? RoomEnded : RoomPlaying) << c.host << int(c.level);
+        if (c.leaves) {
+            EXPECT_EQ(roomExitStatus(site), exitLeft);
+        } else {
+            ASSERT_EQ(me.received, before + 1);
+            EXPECT_EQ(me.inputs[before % inputRing].keyCount, 1);
+        }
+    }
+}
+
+TEST_F(RoomTest, WhenTheHostLeavesTheGameTheNextSiteWorksTheMenuFromThatFrameOnEverySite)
+{
+    // Three sites; the host's Enter skips the title, then it leaves; the
+    // second's Enter then opens the menu on both sites left, at the same frame.
+    Relay relay;
+    RoomSite sites[3];
+    GameState states[3];
+    sites[0].wantedSites = 3;
+    for (RoomSite& s : sites)
+        relay.join(s);
+    relay.deliver();
+    for (GameState& g : states)
+        g = gameState;
+    auto tick = [&](int i, int t, uint8_t key) {
+        std::swap(gameState, states[i]);
+        restoreStateKeepingView(gameState);
+        FrameInput frame;
+        frame.now = uint32_t(t) * 16;
+        frame.cursor = {320, 240};
+        if (key != KeyNone)
+            frame.keys[frame.keyCount++] = {1, key};
+        addRoomInput(sites[i], frame, true);
+        FrameDrawing drawing;
+        advanceRoom(sites[i], drawing);
+        std::swap(gameState, states[i]);
+    };
+    for (int t = 0; t < 70; ++t) {
+        for (int i = 0; i < 3; ++i)
+            tick(i, t, i == 0 && t == 20 ? KeyReturn : KeyNone);
+        relay.deliver();
+    }
+    ASSERT_EQ(states[1].menuLevel, MenuPlay);
+    relay.leave(0);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(sites[i].phase, RoomPlaying);
+        EXPECT_EQ(roomHostsNow(sites[i]), i == 1);
+        setRoomClock(sites[i], 1000);
+        EXPECT_EQ(joinedLines(roomNotice(sites[i])), "PLAYER 1 - GREEN LEFT:|THE COMPUTER PLAYS FOR IT NOW|");
+        setRoomClock(sites[i], 5000);
+        EXPECT_EQ(joinedLines(roomNotice(sites[i])), "");
+    }
+    for (int t = 70; t < 120; ++t) {
+        for (int i = 1; i < 3; ++i)
+            tick(i, t, i == 1 && t == 80 ? KeyReturn : i == 2 && t == 90 ? KeyDown : KeyNone);
+        relay.deliver();
+    }
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(states[i].menuLevel, MenuMain) << i;
+        EXPECT_EQ(states[i].menuCursor, 0u) << "the third's Down is no menu key";
+        EXPECT_EQ(hashSharedState(states[i]), hashSharedState(states[1]));
+    }
+}
+
+TEST_F(RoomTest, ASiteGoneQuietIsNamedWithHowLongAfterHalfASecond)
+{
+    SharedGame game;
+    game.run(10);
+    for (RoomSite* s : {&game.host, &game.guest})
+        setRoomClock(*s, 10000);
+    game.run(1);
+    // The guest has heard nothing since; it waits for the host's next input.
+    std::swap(gameState, game.guestState);
+    FrameDrawing drawing;
+    while (advanceRoom(game.guest, drawing)) {
+    }
+    std::swap(gameState, game.guestState);
+    struct Case {
+        uint32_t at;
+        const char* shown;
+    } cases[] = {{10400, ""}, {10600, "WAITING 1 S FOR|PLAYER 1 - GREEN|"}, {13100, "WAITING 3 S FOR|PLAYER 1 - GREEN|"}};
+    for (const Case& c : cases) {
+        setRoomClock(game.guest, c.at);
+        EXPECT_EQ(joinedLines(roomNotice(game.guest)), c.shown);
+    }
+    for (RoomSite* s : {&game.host, &game.guest})
+        setRoomClock(*s, 13200);
+    game.run(1); // the host's input comes
+    EXPECT_EQ(joinedLines(roomNotice(game.guest)), "");
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "netplay/room_log.h"
 #include "netplay/session.h"
 
 namespace {
@@ -252,6 +253,149 @@ TEST_F(NetSessionTest, ASiteAwayHoldsTheGameAndItsClockOnEverySite)
         EXPECT_EQ(s.outOfSyncAt, -1) << "site " << i;
         EXPECT_EQ(s.steps, s.shown - 120) << "the held frames did not count on site " << i;
         EXPECT_EQ(s.heldBy, -1);
+    }
+}
+
+TEST_F(NetSessionTest, AStepAgainKeepsTheViewThisSiteChose)
+{
+    Room room(2);
+    room.net.delay = 3; // every tick steps again what was stepped on a guess
+    for (int t = 0; t < 100; ++t)
+        room.runTick();
+    Site& guest = room.sites[1];
+    std::swap(gameState, guest.state);
+    setViewMode(3);
+    std::swap(gameState, guest.state);
+    const NetSession& s = guest.session;
+    ASSERT_EQ(s.saved[(s.shown - 1) % (rollbackWindow + 1)].viewMode, 0) << "what it steps again from is older";
+    const uint64_t rollbacks = s.rollbacks;
+    for (int t = 0; t < 10; ++t) {
+        room.runTick();
+        ASSERT_GT(s.rollbacks, rollbacks);
+        EXPECT_EQ(guest.state.viewMode, 3);
+        EXPECT_EQ(guest.state.cameraDistanceTarget, 1.0f);
+        EXPECT_EQ(guest.state.cameraFocusTarget.z, -1.0f);
+    }
+    EXPECT_EQ(room.sites[0].state.viewMode, 0) << "the host's view is its own";
+    EXPECT_EQ(s.outOfSyncAt, -1);
+}
+
+// Three sites, of which one leaves at tick 150: the others hear of it each
+// once every message it sent has reached them, as the relay tells them. Of
+// every confirmed frame each site notes the state before it, and keeps a log.
+struct GameWithALeave {
+    static constexpr int leaveAt = 150;
+    Room room{3};
+    int leaver;
+    uint32_t framesSent = 0; // by the leaver: its last input's frame + 1
+    bool heard[maxNetSites]{};
+    std::vector<uint64_t> hashBefore[maxNetSites];   // by frame
+    std::vector<uint8_t> controlBefore[maxNetSites]; // the leaver's player's controller, by frame
+    RoomLog logs[maxNetSites];
+    uint32_t hashesLogged[maxNetSites]{}; // frames below this have their hash in the log
+
+    GameWithALeave(int leavingSite, int delay, int jitter) : leaver(leavingSite)
+    {
+        room.net.delay = delay;
+        room.net.jitter = jitter;
+        for (int i = 0; i < 3; ++i) {
+            WelcomeMessage mine = room.welcome;
+            mine.toSite = uint16_t(i + 1);
+            startRoomLog(logs[i], mine);
+        }
+    }
+
+    bool staying(int i) const { return i != leaver; }
+
+    void run(int ticks)
+    {
+        for (int t = 0; t < ticks; ++t) {
+            if (room.tick == leaveAt) {
+                room.sites[leaver].left = true;
+                framesSent = room.sites[leaver].session.sites[leaver].received;
+            }
+            for (int i = 0; i < 3; ++i)
+                if (staying(i) && room.sites[leaver].left && !heard[i] &&
+                    std::none_of(room.net.inFlight.begin(), room.net.inFlight.end(),
+                                 [&](const Packet& p) { return p.from == leaver && p.to == i; })) {
+                    siteLeft(room.sites[i].session, uint16_t(leaver + 1));
+                    heard[i] = true;
+                }
+            room.runTick();
+            for (int i = 0; i < 3; ++i)
+                if (staying(i))
+                    note(i);
+        }
+    }
+
+    void note(int i)
+    {
+        const NetSession& s = room.sites[i].session;
+        for (uint32_t f = uint32_t(hashBefore[i].size()); f <= s.confirmed; ++f) {
+            ASSERT_LT(s.shown, f + rollbackWindow + 1) << "the state before frame " << f << " is kept";
+            const GameState& state = f == s.shown ? room.sites[i].state : s.saved[f % (rollbackWindow + 1)];
+            hashBefore[i].push_back(hashSharedState(state));
+            controlBefore[i].push_back(state.playerControl[room.welcome.sites[leaver].firstPlayer]);
+        }
+        logConfirmedFrames(logs[i], s);
+        for (const NetSession::FrameHash& h : s.ownHashes)
+            if (h.frame >= hashesLogged[i]) {
+                logHash(logs[i], {h.frame, h.hash});
+                hashesLogged[i] = h.frame + 1;
+            }
+    }
+};
+
+TEST_F(NetSessionTest, ALeavingSitesPlayerIsTheComputersFromTheFrameAfterItsLastInputOnEverySite)
+{
+    struct Case {
+        int leaver;
+        int delay;
+        int jitter;
+    } cases[] = {{1, 3, 2}, {2, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("site " + std::to_string(c.leaver) + " leaves");
+        GameWithALeave game(c.leaver, c.delay, c.jitter);
+        game.run(300);
+        const uint32_t last = game.framesSent - 1;
+        for (int i = 0; i < 3; ++i) {
+            if (!game.staying(i))
+                continue;
+            SCOPED_TRACE("on site " + std::to_string(i));
+            ASSERT_TRUE(game.heard[i]);
+            ASSERT_GT(game.controlBefore[i].size(), size_t(last) + 2);
+            EXPECT_NE(game.controlBefore[i][last + 1], ControllerComputer) << "its last input steered";
+            EXPECT_EQ(game.controlBefore[i][last + 2], ControllerComputer) << "the next frame the computer did";
+            EXPECT_EQ(game.room.sites[i].session.outOfSyncAt, -1);
+        }
+        const std::vector<uint64_t>& host = game.hashBefore[0];
+        const std::vector<uint64_t>& other = game.hashBefore[3 - c.leaver];
+        for (size_t f = 0; f < std::min(host.size(), other.size()); ++f)
+            ASSERT_EQ(host[f], other[f]) << "the sites that stayed step the same game, before frame " << f;
+    }
+}
+
+TEST_F(NetSessionTest, TheLogOfAGameASiteLeftStepsTheSameGameAgain)
+{
+    GameWithALeave game(1, 3, 2);
+    game.run(300);
+    for (int i : {0, 2}) {
+        SCOPED_TRACE("the log of site " + std::to_string(i));
+        RoomLogContents contents;
+        std::string why;
+        ASSERT_TRUE(readRoomLog(game.logs[i].bytes, contents, why)) << why;
+        EXPECT_EQ(contents.goneFrom[1], long(game.framesSent));
+        EXPECT_EQ(contents.inputs[1].size(), game.framesSent);
+        EXPECT_GT(contents.hashes.size(), 5u);
+        std::vector<uint64_t> replayed; // after each frame: the state before the next
+        EXPECT_EQ(replayRoomLog(contents, [&](uint32_t, const FrameDrawing&) {
+                      replayed.push_back(hashSharedState(gameState));
+                  }),
+                  -1);
+        ASSERT_EQ(replayed.size(), game.logs[i].logged);
+        ASSERT_GT(game.logs[i].logged, uint32_t(GameWithALeave::leaveAt) + 100);
+        for (size_t f = 0; f < replayed.size(); ++f)
+            ASSERT_EQ(replayed[f], game.hashBefore[i][f + 1]) << "after frame " << f;
     }
 }
 

@@ -80,6 +80,11 @@ TEST(RelayEnvelope, MalformedMessagesAreRefused)
     JoinedMessage back;
     Bytes shortJoined(joined.begin(), joined.end() - 1);
     EXPECT_FALSE(decodeJoined(shortJoined.data(), shortJoined.size(), back));
+    for (const Bytes& more : {Bytes{0}, Bytes{2, 0}, Bytes{2, 0, 3}}) {
+        Bytes longJoined = joined; // bytes past the ids the count announces
+        longJoined.insert(longJoined.end(), more.begin(), more.end());
+        EXPECT_FALSE(decodeJoined(longJoined.data(), longJoined.size(), back)) << more.size() << " bytes more";
+    }
     Bytes otherVersion = joined;
     otherVersion[1] = relayProtocolVersion + 1;
     EXPECT_FALSE(decodeJoined(otherVersion.data(), otherVersion.size(), back));

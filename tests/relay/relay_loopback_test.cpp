@@ -6,12 +6,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 
 #include "net/relay_client.h"
 #include "net/room_code.h"
@@ -136,6 +139,46 @@ void exchangeInOrder(Site& a, uint16_t aId, Site& b, uint16_t bId, int count)
     EXPECT_EQ(b.payloadsFrom(aId), expectB);
 }
 
+// A bare HTTP GET over loopback; the whole answer, headers and body.
+std::string httpGet(int port, const std::string& path)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{limitMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (write(fd, request.data(), request.size()) == ssize_t(request.size())) {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(fd, buffer, sizeof buffer)) > 0)
+                answer.append(buffer, size_t(got));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+// The status line's code of an HTTP answer, 0 for none.
+int httpStatus(const std::string& answer)
+{
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+// Asks path until its status is wanted, up to the limit.
+bool awaitHttpStatus(int port, const std::string& path, int wanted)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (httpStatus(httpGet(port, path)) != wanted)
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    return true;
+}
+
 TEST_F(RelayFixture, TwoSitesHearEachOtherInOrderInAFreshRoom)
 {
     start();
@@ -220,37 +263,131 @@ TEST_F(RelayFixture, DelayedAndJitteredMessagesKeepEachSitesOrder)
     exchangeInOrder(a, 1, b, 2, 200);
 }
 
-TEST_F(RelayFixture, SitesHearTheRelayShutDown)
+TEST_F(RelayFixture, AStoppingRelayFinishesItsRoomsTakesNoNewOneAndEndsWithTheLast)
 {
-    start();
-    Site a(url("/"));
-    a.joined();
-    EXPECT_EQ(stopRelay(relay, limitMs), 0);
-    EXPECT_EQ(a.awaitCloseCode(), CloseGoingAway);
+    relay.errorsTo = RelayErrors::Capture;
+    start({"--grace", "600"});
+    EXPECT_EQ(httpStatus(httpGet(relay.port, "/healthz")), 200);
+    auto a = std::make_unique<Site>(url("/"));
+    std::string code = a->joined().room;
+    auto b = std::make_unique<Site>(url(roomPath(code)));
+    b->joined();
+
+    kill(relay.pid, SIGTERM);
+    ASSERT_TRUE(awaitHttpStatus(relay.port, "/healthz", 503));
+    Site fresh(url("/"));
+    EXPECT_EQ(fresh.awaitCloseCode(), CloseRestarting);
+    EXPECT_EQ(fresh.closeReason(), "relay restarting: try again");
+    // The room in progress goes on, and its sites may come back to it.
+    exchangeInOrder(*a, 1, *b, 2, 20);
+    b.reset();
+    Site back(url(roomPath(code)));
+    EXPECT_EQ(back.joined().you, 3);
+    exchangeInOrder(*a, 1, back, 3, 20);
+    EXPECT_EQ(a->first(RelayClosed), nullptr);
+
+    a.reset();
+    closeRelay(back.connection);
+    back.connection = nullptr;
+    EXPECT_EQ(awaitRelayEnd(relay, limitMs), 0) << "the relay did not end with its last room";
+    EXPECT_NE(relay.finalErrors.find("bounzer-relay: room " + code + " opened"), std::string::npos)
+        << relay.finalErrors;
+    EXPECT_NE(relay.finalErrors.find("bounzer-relay: room " + code + " closed after "), std::string::npos)
+        << relay.finalErrors;
+    EXPECT_NE(relay.finalErrors.find(", 3 sites: last site left"), std::string::npos) << relay.finalErrors;
 }
 
-// A bare HTTP GET over loopback; the whole answer, headers and body.
-std::string httpGet(int port, const std::string& path)
+TEST_F(RelayFixture, AStoppingRelayEndsOnASecondSignalOrAfterItsGrace)
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{limitMs / 1000, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-        if (write(fd, request.data(), request.size()) == ssize_t(request.size())) {
-            char buffer[4096];
-            ssize_t got;
-            while ((got = read(fd, buffer, sizeof buffer)) > 0)
-                answer.append(buffer, size_t(got));
-        }
+    struct Case {
+        const char* grace;
+        bool secondSignal;
+    };
+    for (const Case& c : {Case{"600", true}, Case{"1", false}}) {
+        relay.errorsTo = RelayErrors::Capture;
+        start({"--grace", c.grace});
+        Site a(url("/"));
+        a.joined();
+        kill(relay.pid, SIGTERM);
+        ASSERT_TRUE(awaitRelayError(relay, "draining", limitMs)) << relay.finalErrors;
+        if (c.secondSignal)
+            kill(relay.pid, SIGTERM);
+        EXPECT_EQ(awaitRelayEnd(relay, limitMs), 0) << "grace " << c.grace;
+        EXPECT_EQ(a.awaitCloseCode(), CloseGoingAway) << "grace " << c.grace;
+        EXPECT_NE(relay.finalErrors.find("closed after"), std::string::npos) << relay.finalErrors;
+        EXPECT_NE(relay.finalErrors.find("relay shutting down"), std::string::npos) << relay.finalErrors;
     }
-    close(fd);
-    return answer;
+}
+
+// /metrics as the Prometheus client's parser reads it: every sample by its name and sorted labels. Empty if
+// the parser refused the text (or is missing).
+std::map<std::string, double> readMetrics(int port)
+{
+    std::string answer = httpGet(port, "/metrics");
+    EXPECT_EQ(httpStatus(answer), 200);
+    size_t body = answer.find("\r\n\r\n");
+    auto file = std::filesystem::temp_directory_path() / ("bounzer-metrics-" + std::to_string(getpid()));
+    std::ofstream(file) << (body == std::string::npos ? "" : answer.substr(body + 4));
+    std::string command = "/usr/bin/python3 " BOUNZER_READ_METRICS " < " + file.string();
+    std::map<std::string, double> samples;
+    std::string parsed;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            parsed.append(buffer, got);
+        if (pclose(pipe) != 0)
+            ADD_FAILURE() << "the parser refused /metrics:\n" << answer;
+    }
+    std::filesystem::remove(file);
+    std::istringstream lines(parsed);
+    std::string line;
+    while (std::getline(lines, line))
+        if (size_t space = line.rfind(' '); line[0] != '#' && space != std::string::npos)
+            samples[line.substr(0, space)] = std::atof(line.c_str() + space + 1);
+    return samples;
+}
+
+TEST_F(RelayFixture, MetricsParseAsPrometheusTextAndMoveAsMessagesPass)
+{
+    start();
+    auto before = readMetrics(relay.port);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before["bounzer_relay_rooms"], 0);
+    EXPECT_EQ(before["bounzer_relay_messages_received_total"], 0);
+    EXPECT_EQ(before["bounzer_relay_message_wait_seconds_count"], 0);
+
+    Site a(url("/"));
+    std::string code = a.joined().room;
+    Site b(url(roomPath(code)));
+    b.joined();
+    Site c(url(roomPath(code)));
+    c.joined();
+    exchangeInOrder(a, 1, b, 2, 25); // 50 sends of 3 bytes, each to two sites, as 6-byte messages
+    auto during = readMetrics(relay.port);
+    EXPECT_EQ(during["bounzer_relay_rooms"], 1);
+    EXPECT_EQ(during["bounzer_relay_sites"], 3);
+    EXPECT_EQ(during["bounzer_relay_spectators"], 0);
+    EXPECT_EQ(during["bounzer_relay_draining"], 0);
+    EXPECT_EQ(during["bounzer_relay_rooms_opened_total"], 1);
+    EXPECT_EQ(during["bounzer_relay_messages_received_total"], 50);
+    EXPECT_EQ(during["bounzer_relay_received_bytes_total"], 50 * 6);
+    // Each of the 50 reached two sites (c need not have read them yet to have been written to), besides the
+    // three Joined and three PeerJoined.
+    EXPECT_GE(during["bounzer_relay_messages_sent_total"], 2 * 50);
+    EXPECT_EQ(during["bounzer_relay_message_wait_seconds_count"], during["bounzer_relay_messages_sent_total"]);
+    EXPECT_EQ(during["bounzer_relay_message_wait_seconds_bucket{le=\"+Inf\"}"],
+              during["bounzer_relay_message_wait_seconds_count"]);
+    EXPECT_GT(during["bounzer_relay_sent_bytes_total"], 2 * 50 * 6);
+
+    std::vector<uint8_t> oversized(maxSendBytes + 1, 0);
+    oversized[0] = EnvelopeSend;
+    ASSERT_TRUE(sendRawToRelay(c.connection, oversized));
+    EXPECT_EQ(c.awaitCloseCode(), CloseTooBig);
+    ASSERT_TRUE(a.awaitKind(RelayPeerLeft));
+    auto after = readMetrics(relay.port);
+    EXPECT_EQ(after["bounzer_relay_closes_total{code=\"1009\",reason=\"message too big\"}"], 1);
+    EXPECT_EQ(after["bounzer_relay_sites"], 2);
 }
 
 TEST_F(RelayFixture, OnePortServesThePageAndTheRooms)

@@ -1,6 +1,7 @@
 #include "relay_process.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -52,6 +53,9 @@ bool startRelay(RelayProcess& relay, const std::vector<std::string>& arguments, 
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return false;
+    int errorEnds[2] = {-1, -1};
+    if (relay.errorsTo == RelayErrors::Capture && pipe(errorEnds) != 0)
+        return false;
     std::vector<std::string> all = {BOUNZER_RELAY_PROGRAM, "--bind", "127.0.0.1", "--port", "0"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     pid_t parent = getpid();
@@ -63,6 +67,15 @@ bool startRelay(RelayProcess& relay, const std::vector<std::string>& arguments, 
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        if (relay.errorsTo == RelayErrors::Capture) {
+            dup2(errorEnds[1], STDERR_FILENO);
+            close(errorEnds[0]);
+            close(errorEnds[1]);
+        } else if (relay.errorsTo == RelayErrors::Discard) {
+            int nowhere = open("/dev/null", O_WRONLY);
+            dup2(nowhere, STDERR_FILENO);
+            close(nowhere);
+        }
         std::vector<char*> argv;
         for (std::string& argument : all)
             argv.push_back(argument.data());
@@ -72,6 +85,11 @@ bool startRelay(RelayProcess& relay, const std::vector<std::string>& arguments, 
     }
     close(pipeEnds[1]);
     relay.output = pipeEnds[0];
+    relay.finalErrors.clear();
+    if (errorEnds[1] >= 0) {
+        close(errorEnds[1]);
+        relay.errors = errorEnds[0];
+    }
     if (relay.pid < 0)
         return false;
 
@@ -102,6 +120,29 @@ int stopRelay(RelayProcess& relay, int limitMs)
     if (relay.pid <= 0)
         return -1;
     kill(relay.pid, SIGTERM);
+    return awaitRelayEnd(relay, limitMs);
+}
+
+bool awaitRelayError(RelayProcess& relay, const std::string& text, int limitMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (relay.errors >= 0 && relay.finalErrors.find(text) == std::string::npos) {
+        pollfd readable{relay.errors, POLLIN, 0};
+        if (poll(&readable, 1, remainingMs(deadline)) <= 0)
+            break;
+        char buffer[4096];
+        ssize_t got = read(relay.errors, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        relay.finalErrors.append(buffer, static_cast<size_t>(got));
+    }
+    return relay.finalErrors.find(text) != std::string::npos;
+}
+
+int awaitRelayEnd(RelayProcess& relay, int limitMs)
+{
+    if (relay.pid <= 0)
+        return -1;
     int status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     bool ended = awaitExit(relay.pid, status, deadline);
@@ -119,6 +160,14 @@ int stopRelay(RelayProcess& relay, int limitMs)
         close(relay.output);
     }
     relay.output = -1;
+    if (relay.errors >= 0) {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(relay.errors, buffer, sizeof buffer)) > 0)
+            relay.finalErrors.append(buffer, static_cast<size_t>(got));
+        close(relay.errors);
+    }
+    relay.errors = -1;
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -351,4 +351,47 @@ TEST(RelayRooms, DelayAndJitterKeepEachSendersOrder)
     EXPECT_GE(rooms.actions.deliveries[0].releaseUs, last);
 }
 
+TEST(RelayRooms, ADrainingRelayTakesNoNewRoomButKeepsItsOpenOnes)
+{
+    Rooms rooms;
+    ConnectionId a = rooms.join("/");
+    std::string code = roomPath(rooms.joinedOf(a).room);
+    rooms.relay.draining = true;
+    for (const char* path : {"/", "/new"}) {
+        ConnectionId refused = rooms.join(path);
+        ASSERT_NE(rooms.closureOf(refused), nullptr) << path;
+        EXPECT_EQ(rooms.closureOf(refused)->code, CloseRestarting);
+        EXPECT_TRUE(rooms.actions.rooms.empty());
+    }
+    ConnectionId b = rooms.join(code);
+    EXPECT_EQ(rooms.joinedOf(b).you, 2);
+    rooms.send(b, everySite, {4});
+    EXPECT_EQ(rooms.to(a), std::vector<Bytes>{from(2, {4})});
+}
+
+TEST(RelayRooms, ARoomsOpeningAndEndingAreRecordedWithWhy)
+{
+    Rooms rooms;
+    ConnectionId a = rooms.join("/");
+    ASSERT_EQ(rooms.actions.rooms.size(), 1u);
+    const RoomRecord opened = rooms.actions.rooms[0];
+    EXPECT_TRUE(opened.opened);
+    EXPECT_EQ(opened.code, rooms.joinedOf(a).room);
+    ConnectionId b = rooms.join(roomPath(opened.code));
+    ConnectionId c = rooms.join(roomPath(opened.code));
+    EXPECT_TRUE(rooms.actions.rooms.empty());
+    rooms.now += 2'500'000;
+    rooms.leave(a);
+    rooms.leave(b);
+    EXPECT_TRUE(rooms.actions.rooms.empty());
+    rooms.raw(c, {EnvelopeFrom, 1, 0}); // the last site is closed for a broken rule
+    ASSERT_EQ(rooms.actions.rooms.size(), 1u);
+    const RoomRecord& ended = rooms.actions.rooms[0];
+    EXPECT_FALSE(ended.opened);
+    EXPECT_EQ(ended.code, opened.code);
+    EXPECT_EQ(ended.sites, 3);
+    EXPECT_EQ(ended.lastedUs, 2'500'000);
+    EXPECT_EQ(ended.reason, "not a send envelope");
+}
+
 } // namespace

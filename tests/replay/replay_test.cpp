@@ -465,6 +465,36 @@ TEST(Replay, PadsComeBackAsTheyWere)
     EXPECT_EQ(withPad.size(), plugged.size() + 5);
 }
 
+// Each part of a pad changing alone, and back, is a change: a stick moved
+// along one axis only, a d-pad pressed with the stick held still.
+TEST(Replay, APadPartThatChangesAloneComesBack)
+{
+    const PadInput held = {1, PadLeft, 1200, -3400};
+    struct Case {
+        const char* what;
+        PadInput moved;
+    } cases[] = {
+        {"the stick along x", {1, PadLeft, 1201, -3400}},
+        {"the stick along y", {1, PadLeft, 1200, 32767}},
+        {"the d-pad", {1, PadLeft | PadUp, 1200, -3400}},
+        {"unplugged with the same readings", {0, PadLeft, 1200, -3400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FrameInput> frames;
+        for (uint32_t f = 1; f <= 5; ++f)
+            frames.push_back(frame(16 * f));
+        frames[0].pads[2] = held;
+        frames[1].pads[2] = c.moved;
+        frames[2].pads[2] = c.moved;
+        frames[3].pads[2] = held;
+        frames[4].pads[2] = held;
+        const Replay replay = read(record(frames));
+        ASSERT_EQ(replay.status, ReplayOk) << replay.message;
+        expectSameFrames(replay.frames, frames);
+    }
+}
+
 TEST(Replay, DamagedPadsAreRefused)
 {
     std::vector<FrameInput> two = {frame(16), frame(32)};

@@ -120,5 +120,5 @@ key "$mine" Escape
 status=0
 wait "$none" || status=$?
 [ "$status" -eq 2 ] || fail "a room that does not exist ended with $status, not 2"
-grep -q "THE RELAY CLOSED THE CONNECTION" "$work/none.err" || fail "no reason given: $(cat "$work/none.err")"
+grep -q "THERE IS NO ROOM WITH THAT CODE" "$work/none.err" || fail "no reason given: $(cat "$work/none.err")"
 echo "two desktop sites shared a room: waiting, play, the other away and back, killed; a missing room refused"

@@ -8,6 +8,7 @@
 #include "net/relay_client.h"
 #include "netplay/netplay.h"
 #include "render/graphics_device.h"
+#include "render/render.h"
 #include "shell/shell.h"
 
 namespace {
@@ -22,7 +23,28 @@ struct Site {
     RelayConnection* relay = nullptr;
     Clock::time_point pingSent;
     Clock::duration roundTrip{-1}; // to the host and back, once its Pong came
+    Clock::time_point opened = Clock::now();
+    std::string notice; // as last printed
 };
+
+std::string noticeText(const RoomSite& room)
+{
+    std::string text;
+    for (const std::string& line : roomNotice(room))
+        text += (text.empty() ? "" : "|") + line;
+    return text;
+}
+
+// Prints the room's notice when it changed, for tests to wait on.
+void noteNotice(Site& site)
+{
+    const std::string now = noticeText(site.room);
+    if (now == site.notice)
+        return;
+    site.notice = now;
+    std::printf("notice%s%s\n", now.empty() ? "" : " ", now.c_str());
+    std::fflush(stdout);
+}
 
 void say(const std::string& what)
 {
@@ -35,6 +57,9 @@ void say(const std::string& what)
 // neither site runs ahead of the other and both predict alike.
 int pump(Site& site, int timeoutMs)
 {
+    const auto sinceOpened = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - site.opened);
+    setRoomClock(site.room, uint32_t(sinceOpened.count()));
+    noteNotice(site);
     for (const RoomPost& p : site.room.outbox)
         sendToRoom(site.relay, p.bytes.data(), p.bytes.size(), p.target);
     site.room.outbox.clear();
@@ -68,23 +93,33 @@ template <class Done> bool serviceUntil(Site& site, Done done)
     return true;
 }
 
-void showFrame(const FrameDrawing& drawing)
+// The frame, with the room's notice over it as the game shows it.
+void showFrame(FrameDrawing drawing, const RoomSite* room = nullptr)
 {
     GraphicsDevice& device = *graphicsDevice;
     clearFrame();
     playFrameSounds();
     if (!device.beginScene())
         return;
+    const std::vector<std::string> notice = room ? roomNotice(*room) : std::vector<std::string>{};
+    drawing.statusLineShown = (!room || roomHostsNow(*room)) && notice.empty();
     drawFrame(drawing);
+    drawNotice(notice, noticeHeightUnder(drawing.menuLineCount, notice));
     device.endScene();
     device.present();
 }
 
 int stopped(Site& site, long frame)
 {
-    say(site.room.phase == RoomEnded ? site.room.endReason : "no input from the room at frame " + std::to_string(frame));
-    pump(site, 50); // the others hear why
-    return 1;
+    RoomSite& room = site.room;
+    if (room.ended == RoomEndLeft) {
+        std::printf("left the room at frame %ld\n", frame);
+        std::fflush(stdout);
+    } else {
+        say(room.phase == RoomEnded ? room.endReason : "no input from the room at frame " + std::to_string(frame));
+    }
+    pump(site, 50); // the others hear why, and this site's last input
+    return room.phase == RoomEnded ? roomExitStatus(room) : 1;
 }
 
 // A waiting site: each frame as soon as every site's input for it is in.
@@ -98,10 +133,12 @@ int playWaiting(Site& site, SiteWatch& watch, const JoinOptions& options,
         const FrameInput input = readFrameInput();
         notePress(watch, frame, input);
         addRoomInput(site.room, input, true);
+        if (site.room.phase == RoomEnded)
+            return stopped(site, frame);
         if (!serviceUntil(site, [&] { return stepTimed(watch, site.room, drawing); }))
             return stopped(site, frame);
         noteShown(watch, site.room, frame);
-        showFrame(drawing);
+        showFrame(drawing, &site.room);
         afterFrame(frame);
         if (runControl.quitFlags.load() != 0)
             break;
@@ -126,6 +163,8 @@ int playPaced(Site& site, SiteWatch& watch, const JoinOptions& options, Clock::t
         const FrameInput input = readFrameInput();
         notePress(watch, frame, input);
         addRoomInput(room, input, true);
+        if (room.phase == RoomEnded)
+            return stopped(site, frame);
         pump(site, 0); // the input leaves now, not at the next frame
         bool waited = false;
         const auto deadline = Clock::now() + patience;
@@ -139,7 +178,7 @@ int playPaced(Site& site, SiteWatch& watch, const JoinOptions& options, Clock::t
         if (room.phase == RoomEnded)
             return stopped(site, frame);
         noteShown(watch, room, frame);
-        showFrame(drawing);
+        showFrame(drawing, &room);
         afterFrame(frame);
         if (runControl.quitFlags.load() != 0)
             break;
@@ -172,9 +211,18 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
     if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; })) {
         say("cannot join " + options.url + (room.endReason.empty() ? "" : ": " + room.endReason));
         status = 2;
+        noteNotice(site);
     } else {
         std::printf("room %s site %u\n", room.code.c_str(), unsigned(room.me));
         std::fflush(stdout);
+        if (options.helloAfterMs > 0) { // its Hello on the way a while, as over a slow link
+            std::vector<RoomPost> hello;
+            hello.swap(room.outbox);
+            const auto until = Clock::now() + std::chrono::milliseconds(options.helloAfterMs);
+            while (Clock::now() < until && room.phase != RoomEnded)
+                pump(site, 5);
+            room.outbox.insert(room.outbox.begin(), hello.begin(), hello.end());
+        }
         if (!room.isHost && !room.present.empty()) {
             std::vector<uint8_t> ping;
             encodePing({1}, ping);
@@ -183,7 +231,8 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
         }
         if (!serviceUntil(site, [&] { return room.phase == RoomPlaying; })) {
             say(room.isHost ? "the room did not fill" : room.endReason.empty() ? "no welcome from the room's host" : room.endReason);
-            status = 2;
+            status = room.phase == RoomEnded ? roomExitStatus(room) : 2;
+            noteNotice(site);
         }
     }
     if (status == 0) {

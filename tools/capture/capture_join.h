@@ -16,13 +16,17 @@ struct JoinOptions {
     bool rollback = false; // predict instead of waiting, paced on the real clock
     long nudgeAt = -1;     // a test aid: this site alone changes the shared state at this frame
     std::string moves;     // where to log this site's steering presses and when each player's paddles started moving
+    long helloAfterMs = 0; // a test aid: this site's Hello waits this long after it is in the room
 };
 
 // Runs the frames: beforeFrame(frame) hands the frame's scripted events to the
 // window procedure, afterFrame(frame) writes its trace line and pictures.
 // At the end prints one line of the session's figures ("netplay frames=...").
-// Returns the exit status: 0, 1 when the game went out of sync or a site broke
-// the rules, 2 when the room could not be joined.
+// Every change of the room's notice is printed as it comes, "notice
+// LINE|LINE" ("notice" alone once there is none). Escape in the input leaves
+// the room as the game's does. Returns the exit status of the room's table
+// (0 left or played to the end, 1 out of sync, 2 could not join, 3 lost the
+// connection), 1 too when no input came for a minute.
 int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>& beforeFrame,
                      const std::function<void(long)>& afterFrame);
 

@@ -5,7 +5,8 @@
 //   bounzer-capture [--frames N] [--frame-ms MS] [--input FILE]
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //                   [--record FILE] [--replay FILE]
-//                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]]
+//                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]
+//                    [--nudge-at FRAME] [--hello-after MS]]
 //                   [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
@@ -22,7 +23,12 @@
 // and when each player's paddles began to move on its screen ("moved PLAYER
 // FRAME US"), in microseconds of the machine's monotonic clock.
 // --nudge-at FRAME (a test aid) moves the ball a little on this site alone at
-// that frame, which the room must find out of sync.
+// that frame, which the room must find out of sync. --hello-after MS (a test
+// aid) holds this site's Hello that long once it is in the room, as a slow
+// link would. Each change of the room's notice is printed ("notice LINE|...");
+// Escape in the input leaves the room, and the exit status tells how the room
+// ended (0 left or played out, 1 out of sync, 2 could not join, 3 lost the
+// connection).
 // --hashes prints
 // "hash F HEX" for every confirmed frame F at a multiple of the room's hash
 // interval: the shared state's hash before F, as the sites exchange it, for a
@@ -137,6 +143,7 @@ struct Options {
     std::string replayRoom; // --replay-room: a log to step again
     bool rollback = false;
     long nudgeAt = -1;
+    long helloAfterMs = 0; // --hello-after
     std::string moves;
 };
 
@@ -246,6 +253,8 @@ Options parseOptions(int argc, char** argv)
             o.roomLog = value;
         } else if (arg == "--replay-room") {
             o.replayRoom = value;
+        } else if (arg == "--hello-after") {
+            o.helloAfterMs = parseCount(value, "milliseconds");
         } else if (arg == "--nudge-at") {
             o.nudgeAt = parseCount(value, "frame");
         } else if (arg == "--moves") {
@@ -283,8 +292,8 @@ Options parseOptions(int argc, char** argv)
         fail("--room-log goes with --join");
     if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
         fail("--replay-room goes with neither --join, --replay nor --record");
-    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty()))
-        fail("--rollback, --moves and --nudge-at need --join");
+    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty() || o.helloAfterMs > 0))
+        fail("--rollback, --moves, --nudge-at and --hello-after need --join");
     return o;
 }
 
@@ -435,7 +444,7 @@ int main(int argc, char** argv)
     if (!options.join.empty()) {
 #ifdef BOUNZER_CAPTURE_JOIN
         const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog, options.rollback,
-                                             options.nudgeAt, options.moves},
+                                             options.nudgeAt, options.moves, options.helloAfterMs},
                                             feedEvents, [&](long frame) {
             writeTrace(frame);
             writeShots(frame);

@@ -14,6 +14,33 @@ bool readNumber(const std::string& text, int low, int high, int& value)
     return true;
 }
 
+enum OptionRead { NotMine, Read, Wrong };
+
+// The options an operator runs a relay with: stopping, and what one address may do. At arguments[i]; moves i
+// past a value it reads.
+OptionRead readOperatorOption(const std::vector<std::string>& arguments, size_t& i, RelayOptions& options,
+                              std::string& error)
+{
+    struct Numeric {
+        const char* name;
+        int* value;
+        int low, high;
+    };
+    const Numeric numbers[] = {{"--grace", &options.graceSeconds, 0, 86400}};
+    const std::string& name = arguments[i];
+    for (const Numeric& number : numbers) {
+        if (name != number.name)
+            continue;
+        if (i + 1 >= arguments.size() || !readNumber(arguments[++i], number.low, number.high, *number.value)) {
+            error = name + " needs a whole number from " + std::to_string(number.low) + " to " +
+                    std::to_string(number.high);
+            return Wrong;
+        }
+        return Read;
+    }
+    return NotMine;
+}
+
 } // namespace
 
 bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& options, std::string& error)
@@ -54,6 +81,11 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
         }
         if (known)
             continue;
+        if (OptionRead read = readOperatorOption(arguments, i, options, error); read != NotMine) {
+            if (read == Wrong)
+                return false;
+            continue;
+        }
         if (name == "--web" || name == "--bind") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 error = name + (name == "--web" ? " needs a folder" : " needs an address");
@@ -71,7 +103,8 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
 const char* relayUsage()
 {
     return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
-           "                     [--max-connections N] [--stats] [--version] [--help]\n"
+           "                     [--max-connections N] [--stats] [--grace SECONDS]\n"
+           "                     [--version] [--help]\n"
            "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
            "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
            "  ws://HOST:P/CODE   joins the room CODE\n"
@@ -81,5 +114,8 @@ const char* relayUsage()
            "  --delay MS         hold every message MS milliseconds before passing it on (testing)\n"
            "  --jitter MS        plus a uniform 0..MS milliseconds, keeping each site's order (testing)\n"
            "  --max-connections N  at most N WebSocket connections at once (default 4096)\n"
-           "  --stats            on the way out, print how long messages waited in the relay\n";
+           "  --stats            on the way out, print how long messages waited in the relay\n"
+           "Running it for players (GET /healthz and /metrics on the same port):\n"
+           "  --grace SECONDS    on SIGTERM, take no new room and end when the last room ends or after\n"
+           "                     SECONDS (default 300); a second SIGTERM ends at once\n";
 }

@@ -13,6 +13,9 @@ struct RelayOptions {
     bool printStats = false; // how long messages waited in the relay, printed on the way out
     bool showVersion = false;
     bool showHelp = false;
+
+    // Running for operators: how a relay stops, and what it allows one address.
+    int graceSeconds = 300; // after SIGTERM, the longest the open rooms may go on
 };
 
 // Fills options from argv-style arguments (without the program name); false with a one-line error.

@@ -46,8 +46,9 @@ std::string freshRoomCode(Relay& relay)
     }
 }
 
-// Removes the connection from its room and tells the others; forgets the room once empty.
-void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
+// Removes the connection from its room and tells the others; forgets the room once empty, why being the
+// reason its last site went.
+void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, const std::string& why, RelayActions& actions)
 {
     auto found = relay.connections.find(id);
     if (found == relay.connections.end())
@@ -62,6 +63,8 @@ void leaveRoom(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actio
             encodePeerLeft(leaving.site, delivery.bytes);
         }
     } else {
+        int sites = room.nextSite == 0 ? 0xffff : room.nextSite - 1;
+        actions.rooms.push_back({room.code, false, sites, nowUs - room.openedUs, why});
         relay.rooms.erase(leaving.room);
     }
     relay.connections.erase(found);
@@ -96,6 +99,10 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
     }
     std::string code;
     bool fresh = path == "/" || path == "/new";
+    if (fresh && relay.draining) {
+        refuse(id, CloseRestarting, "relay restarting: try again", actions);
+        return id;
+    }
     if (fresh) {
         code = freshRoomCode(relay);
     } else if (path.empty() || path[0] != '/' || !parseRoomCode(path.substr(1), code)) {
@@ -106,8 +113,11 @@ ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, Rel
         return id;
     }
     Room& room = relay.rooms[code];
-    if (fresh)
+    if (fresh) {
         room.code = code;
+        room.openedUs = nowUs;
+        actions.rooms.push_back({code, true, 0, 0, {}});
+    }
     if (room.sites.size() >= static_cast<size_t>(maxSitesPerRoom)) {
         refuse(id, CloseRoomFull, "room full", actions);
         return id;
@@ -170,13 +180,13 @@ void receiveFragment(Relay& relay, ConnectionId id, const uint8_t* bytes, size_t
 
 void disconnectSite(Relay& relay, ConnectionId id, int64_t nowUs, RelayActions& actions)
 {
-    leaveRoom(relay, id, nowUs, actions);
+    leaveRoom(relay, id, nowUs, "last site left", actions);
 }
 
 void closeSite(Relay& relay, ConnectionId id, uint16_t code, std::string reason, int64_t nowUs, RelayActions& actions)
 {
     if (!relay.connections.contains(id))
         return;
-    leaveRoom(relay, id, nowUs, actions);
+    leaveRoom(relay, id, nowUs, reason, actions);
     refuse(id, code, std::move(reason), actions);
 }

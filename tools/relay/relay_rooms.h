@@ -45,9 +45,19 @@ struct Closure {
     std::string reason;
 };
 
+// A room opened or ended, for the relay's log: one line each.
+struct RoomRecord {
+    std::string code;
+    bool opened = false;
+    int sites = 0;        // sites that joined it over its life
+    int64_t lastedUs = 0; // when it ended: how long it was open
+    std::string reason;   // when it ended: why its last site went
+};
+
 struct RelayActions {
     std::vector<Delivery> deliveries;
     std::vector<Closure> closures;
+    std::vector<RoomRecord> rooms;
 };
 
 struct TokenBucket {
@@ -62,6 +72,7 @@ struct RoomSite {
 
 struct Room {
     std::string code;
+    int64_t openedUs = 0;
     uint16_t nextSite = 1;
     std::vector<RoomSite> sites; // join order
 };
@@ -80,10 +91,11 @@ struct Relay {
     std::unordered_map<std::string, Room> rooms;
     std::unordered_map<ConnectionId, Connection> connections;
     ConnectionId nextConnection = 1;
+    bool draining = false; // stopping: no new rooms, the open ones go on (rejoins too)
 };
 
-// A WebSocket opened on path ("/" or "/new": a new room; "/CODE": that room). Returns the connection's id;
-// a refused connection gets an id too, a Closure, and is not kept.
+// A WebSocket opened on path ("/" or "/new": a new room, refused while draining; "/CODE": that room).
+// Returns the connection's id; a refused connection gets an id too, a Closure, and is not kept.
 ConnectionId connectSite(Relay& relay, std::string_view path, int64_t nowUs, RelayActions& actions);
 
 // One received piece of a message; final says it ends the message.

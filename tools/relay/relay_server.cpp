@@ -16,6 +16,7 @@
 #include <sys/random.h>
 
 #include "delay_queue.h"
+#include "relay_metrics.h"
 #include "relay_rooms.h"
 
 namespace {
@@ -64,13 +65,22 @@ struct ServerState {
     std::vector<Delivery> due;
     std::vector<uint8_t> writeBuffer;
     std::vector<uint64_t> waits; // messages written, by the 0.1 ms they waited in the relay (--stats)
+    RelayCounts counts;          // for /metrics
 };
 
 constexpr int64_t waitBucketUs = 100;
 constexpr size_t waitBuckets = 10'000; // up to a second; longer waits land in the last
 
+// An HTTP answer on the relay's port (/healthz, /metrics), written when its socket can take it.
+struct HttpAnswer {
+    unsigned status = 200;
+    const char* type = "text/plain; charset=utf-8";
+    std::string body;
+};
+
 ServerState* server = nullptr;
-volatile std::sig_atomic_t stopRequested = 0;
+std::unordered_map<lws*, HttpAnswer>* httpAnswers = nullptr;
+volatile std::sig_atomic_t stopSignals = 0; // SIGTERM or SIGINT: the first drains, the second ends at once
 
 int64_t nowUs()
 {
@@ -128,11 +138,26 @@ void releaseDue(lws_sorted_usec_list_t*)
     scheduleRelease();
 }
 
+// One line per room opened and ended, for the operator.
+void logRooms(const std::vector<RoomRecord>& rooms)
+{
+    for (const RoomRecord& room : rooms) {
+        if (room.opened)
+            std::fprintf(stderr, "bounzer-relay: room %s opened\n", room.code.c_str());
+        else
+            std::fprintf(stderr, "bounzer-relay: room %s closed after %.1f s, %d sites: %s\n", room.code.c_str(),
+                         static_cast<double>(room.lastedUs) / 1e6, room.sites, room.reason.c_str());
+    }
+}
+
 // Carries out what relay_rooms asked for; may be re-entered by deliver, so it works off its own copy.
 void applyActions(int64_t now)
 {
     RelayActions actions = std::move(server->actions);
     server->actions = {};
+    logRooms(actions.rooms);
+    for (const RoomRecord& room : actions.rooms)
+        server->counts.roomsOpened += room.opened ? 1 : 0;
     bool held = false;
     for (Delivery& delivery : actions.deliveries) {
         if (delivery.releaseUs > now) {
@@ -149,6 +174,7 @@ void applyActions(int64_t now)
         Outbox& outbox = found->second;
         if (outbox.closing)
             continue;
+        ++server->counts.closes[{closure.code, closure.reason}];
         outbox.closing = true;
         outbox.closeByUs = now + closeGraceUs;
         outbox.closeCode = closure.code;
@@ -193,8 +219,12 @@ int writeNext(lws* wsi, Outbox& outbox)
         if (lws_write(wsi, buffer.data() + LWS_PRE, message.size(), LWS_WRITE_BINARY) <
             static_cast<int>(message.size()))
             return -1;
+        int64_t waitedUs = nowUs() - outbox.pending.front().readyUs;
+        countWait(server->counts, waitedUs);
+        ++server->counts.messagesSent;
+        server->counts.bytesSent += message.size();
         if (!server->waits.empty()) {
-            int64_t waited = (nowUs() - outbox.pending.front().readyUs) / waitBucketUs;
+            int64_t waited = waitedUs / waitBucketUs;
             ++server->waits[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(waited, 0)), waitBuckets - 1)];
         }
         outbox.pending.pop_front();
@@ -226,6 +256,8 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
     case LWS_CALLBACK_RECEIVE: {
         int64_t now = nowUs();
+        server->counts.bytesReceived += len;
+        server->counts.messagesReceived += lws_is_final_fragment(wsi) ? 1 : 0;
         auto found = server->outboxes.find(session->id);
         if (found != server->outboxes.end() && found->second.closing) {
             if (now < found->second.closeByUs)
@@ -251,6 +283,9 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
     case LWS_CALLBACK_CLOSED: {
         int64_t now = nowUs();
+        auto found = server->outboxes.find(session->id);
+        if (found != server->outboxes.end() && !found->second.closing)
+            ++server->counts.closes[{0, "site left"}];
         server->outboxes.erase(session->id);
         disconnectSite(server->relay, session->id, now, server->actions);
         applyActions(now);
@@ -261,9 +296,63 @@ int relayCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, s
     }
 }
 
+// /metrics: the relay's figures for Prometheus. /healthz: "ok" while the relay takes new rooms, 503 once it drains, so that a balancer sends new rooms
+// elsewhere while the open ones finish here.
+HttpAnswer answerFor(const std::string& path)
+{
+    if (path == "/healthz") {
+        if (server->relay.draining)
+            return {503, "text/plain; charset=utf-8", "draining\n"};
+        return {200, "text/plain; charset=utf-8", "ok\n"};
+    }
+    if (path == "/metrics") {
+        const Relay& relay = server->relay;
+        RelayGauges gauges{relay.rooms.size(), relay.connections.size(), 0, server->outboxes.size(),
+                           relay.draining};
+        return {200, "text/plain; version=0.0.4; charset=utf-8", formatMetrics(server->counts, gauges)};
+    }
+    return {404, "text/plain; charset=utf-8", "not found\n"};
+}
+
+int statusCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len)
+{
+    switch (reason) {
+    case LWS_CALLBACK_HTTP: {
+        (*httpAnswers)[wsi] = answerFor(requestPath(wsi));
+        lws_callback_on_writable(wsi);
+        return 0;
+    }
+    case LWS_CALLBACK_HTTP_WRITEABLE: {
+        auto found = httpAnswers->find(wsi);
+        if (found == httpAnswers->end())
+            return -1;
+        const HttpAnswer& answer = found->second;
+        std::vector<uint8_t> buffer(LWS_PRE + 512 + answer.body.size());
+        uint8_t* start = buffer.data() + LWS_PRE;
+        uint8_t* end = buffer.data() + buffer.size();
+        uint8_t* at = start;
+        if (lws_add_http_common_headers(wsi, answer.status, answer.type, answer.body.size(), &at, end) ||
+            lws_finalize_write_http_header(wsi, start, &at, end))
+            return -1;
+        std::memcpy(at, answer.body.data(), answer.body.size());
+        int written = lws_write(wsi, at, answer.body.size(), LWS_WRITE_HTTP_FINAL);
+        httpAnswers->erase(found);
+        if (written < 0)
+            return -1;
+        return lws_http_transaction_completed(wsi) ? -1 : 0;
+    }
+    case LWS_CALLBACK_CLOSED_HTTP:
+        httpAnswers->erase(wsi);
+        return 0;
+    default:
+        return lws_callback_http_dummy(wsi, reason, user, in, len);
+    }
+}
+
 void onStopSignal(int)
 {
-    stopRequested = 1;
+    if (stopSignals < 2)
+        stopSignals = stopSignals + 1;
 }
 
 void installStopSignals()
@@ -286,11 +375,36 @@ void raiseDescriptorLimit()
     }
 }
 
-// Wakes the service loop while shutdown waits for close frames to leave.
-lws_sorted_usec_list_t shutdownTick{};
-void onShutdownTick(lws_sorted_usec_list_t* sul)
+// Wakes the service loop now and then, so that a stop signal is seen even when no socket stirs (one arriving
+// just before the loop waits would otherwise wait for the next event), and while shutdown waits for close
+// frames to leave.
+constexpr int64_t tickUs = 50'000;
+lws_sorted_usec_list_t serviceTick{};
+void onServiceTick(lws_sorted_usec_list_t* sul)
 {
-    lws_sul_schedule(server->context, 0, sul, onShutdownTick, 50'000);
+    lws_sul_schedule(server->context, 0, sul, onServiceTick, tickUs);
+}
+
+// Serves until told to stop: the first signal drains (no new rooms, the open ones go on until the last ends
+// or the grace has passed), the second ends at once.
+void serveUntilStopped(int graceSeconds)
+{
+    int64_t drainUntilUs = 0;
+    onServiceTick(&serviceTick);
+    for (;;) {
+        if (stopSignals >= 2)
+            return;
+        if (stopSignals == 1 && !server->relay.draining) {
+            server->relay.draining = true;
+            drainUntilUs = nowUs() + int64_t{graceSeconds} * 1'000'000;
+            std::fprintf(stderr, "bounzer-relay: draining: no new rooms; %zu open, ending within %d s\n",
+                         server->relay.rooms.size(), graceSeconds);
+        }
+        if (server->relay.draining && (server->relay.rooms.empty() || nowUs() >= drainUntilUs))
+            return;
+        if (lws_service(server->context, 0) < 0)
+            return;
+    }
 }
 
 // One line: how many messages were written and how long they waited between the relay having them and
@@ -339,8 +453,11 @@ int runRelayServer(const RelayOptions& options)
     if (options.printStats)
         state.waits.assign(waitBuckets, 0);
 
+    std::unordered_map<lws*, HttpAnswer> answers;
+    httpAnswers = &answers;
     const lws_protocols protocols[] = {
         {"bounzer-relay", relayCallback, sizeof(SessionData), maxSendBytes, 0, nullptr, 0},
+        {"bounzer-status", statusCallback, 0, 0, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
     };
     // The browser fetches the module with instantiateStreaming, which insists on this type; the page's
@@ -355,12 +472,23 @@ int runRelayServer(const RelayOptions& options)
     mount.def = "index.html";
     mount.origin_protocol = LWSMPRO_FILE;
     mount.extra_mimetypes = &wasmType;
+    // The relay's own pages come before the files.
+    lws_http_mount statusMounts[2]{};
+    const char* statusPaths[] = {"/healthz", "/metrics"};
+    for (int i = 0; i < 2; ++i) {
+        statusMounts[i].mountpoint = statusPaths[i];
+        statusMounts[i].mountpoint_len = static_cast<unsigned char>(std::strlen(statusPaths[i]));
+        statusMounts[i].origin = "bounzer-status";
+        statusMounts[i].origin_protocol = LWSMPRO_CALLBACK;
+    }
+    statusMounts[0].mount_next = &statusMounts[1];
+    statusMounts[1].mount_next = options.webDirectory.empty() ? nullptr : &mount;
 
     lws_context_creation_info info{};
     info.port = options.port;
     info.iface = options.bindAddress.empty() ? nullptr : options.bindAddress.c_str();
     info.protocols = protocols;
-    info.mounts = options.webDirectory.empty() ? nullptr : &mount;
+    info.mounts = statusMounts;
     // No security-header preset: its content policy forbids the page's inline script and compiling
     // WebAssembly.
     info.fd_limit_per_thread = static_cast<unsigned int>(options.maxConnections) + 64;
@@ -374,19 +502,23 @@ int runRelayServer(const RelayOptions& options)
     std::printf("bounzer-relay: listening on port %d\n", vhost ? lws_get_vhost_listen_port(vhost) : options.port);
     std::fflush(stdout);
 
-    while (!stopRequested && lws_service(state.context, 0) >= 0) {
-    }
+    serveUntilStopped(options.graceSeconds);
 
     // Every site hears why its connection ends, then the context goes.
     int64_t now = nowUs();
+    std::vector<ConnectionId> sites;
+    for (auto& [id, connection] : state.relay.connections)
+        sites.push_back(id);
+    for (ConnectionId id : sites)
+        closeSite(state.relay, id, CloseGoingAway, "relay shutting down", now, state.actions);
     for (auto& [id, outbox] : state.outboxes)
         state.actions.closures.push_back({id, CloseGoingAway, "relay shutting down"});
     applyActions(now);
-    onShutdownTick(&shutdownTick);
     while (!state.outboxes.empty() && nowUs() - now < shutdownDrainUs && lws_service(state.context, 0) >= 0) {
     }
     lws_context_destroy(state.context);
     server = nullptr;
+    httpAnswers = nullptr;
     if (options.printStats)
         printWaits(state.waits);
     std::printf("bounzer-relay: stopped\n");
