@@ -159,7 +159,10 @@ async function toGameByTouch(browser, step = async () => {}) {
   }
   await step();
   const touchNamed = (await probe(browser, 13)) === ControllerMouse && (await probe(browser, 14)) === glyphTouch;
-  if (!(await browser.evaluate('new URLSearchParams(location.search).has("step")'))) await shoot(browser, 'options.png');
+  if (!(await browser.evaluate('new URLSearchParams(location.search).has("step")'))) {
+    await sleep(1500); // the picture only: the lines have flown in
+    await shoot(browser, 'options.png');
+  }
   await tap(browser, await backControl(browser));
   await step();
   const back = await waitProbe(browser, 0, MenuMain);
