@@ -147,8 +147,13 @@ void startWebRoom(const char* address)
     std::construct_at(&web);
     web.open = true;
     web.address = address;
-    web.relay = openRelayConnection(address);
-    if (!web.relay) {
+    // A page kept for play without the network still opens; a room cannot.
+    const bool offline = EM_ASM_INT({ return navigator.onLine === false ? 1 : 0; }) != 0;
+    web.relay = offline ? nullptr : openRelayConnection(address);
+    if (offline) {
+        web.room.phase = RoomEnded;
+        web.room.endReason = "NO NETWORK: A ROOM NEEDS ONE";
+    } else if (!web.relay) {
         web.room.phase = RoomEnded;
         web.room.endReason = "NOT A ROOM ADDRESS: " + std::string(address);
     }
