@@ -8,7 +8,10 @@
 # bare root, as a player would install it: apt-get install ./bounzer_*.deb
 # brings what the game needs, its menu entry starts it until the title shows,
 # its manual page and bounzer-xm --help answer, and apt-get remove leaves
-# nothing of it.
+# nothing of it. The relay's package goes into a third bare root, as an
+# operator's machine would take it: it brings no SDL and no OpenGL, its
+# program answers /healthz, its service unit is in place, and apt-get remove
+# leaves nothing of it either.
 #
 #   scripts/bare-check.sh [COMMIT]      (as root; COMMIT defaults to HEAD)
 #
@@ -149,13 +152,41 @@ grep '^show-title:' "$cache/package.log"
 check "man bounzer" 'PATH=$PATH:/usr/games MANPAGER=cat man bounzer | grep -q "paddle-and-ball game"'
 check "bounzer-xm --help" 'PATH=$PATH:/usr/games; bounzer-xm --help | grep -q "^usage: bounzer-xm info"'
 check "bounzer --version" 'PATH=$PATH:/usr/games; bounzer --version | grep -q "^bounzer [0-9]"'
-check "apt-get remove" 'dpkg-query -L bounzer > /tmp/bounzer.files && apt-get remove -y -qq bounzer'
-# Nothing of the package left: not its record, and no path it brought but the
-# directories other packages hold too.
-check "nothing left" '! dpkg-query -W -f="\${db:Status-Status}" bounzer 2> /dev/null | grep -qv "^not-installed$" &&
-  while read -r path; do
-    [ -e "$path" ] && [ "$path" != /. ] || continue
-    [ -d "$path" ] && dpkg-query -S "$path" > /dev/null 2>&1 && continue
-    echo "left after apt-get remove: $path"; exit 1
-  done < /tmp/bounzer.files'
+# removeLeavingNothing PACKAGE: apt-get remove, then nothing of the package
+# left: not its record, and no path it brought but the directories other
+# packages hold too.
+removeLeavingNothing() {
+  check "apt-get remove $1" "dpkg-query -L $1 > /tmp/$1.files && apt-get remove -y -qq $1"
+  check "nothing of $1 left" '! dpkg-query -W -f="\${db:Status-Status}" '"$1"' 2> /dev/null | grep -qv "^not-installed$" &&
+    while read -r path; do
+      [ -e "$path" ] && [ "$path" != /. ] || continue
+      [ -d "$path" ] && dpkg-query -S "$path" > /dev/null 2>&1 && continue
+      echo "left after apt-get remove: $path"; exit 1
+    done < /tmp/'"$1"'.files'
+}
+removeLeavingNothing bounzer
 say "package: $(cd "$player/project" && ls bounzer_*.deb) installed into a bare root, showed its title from its menu entry, answered man and --help, and was removed without a trace in $((SECONDS - started)) s"
+
+# An operator's bare root: the relay's package alone.
+relayDeb=$(cd "$root/project/build" && ls bounzer-relay_*.deb 2> /dev/null || true)
+if [ -z "$relayDeb" ]; then
+  say "relay package: none was made (scripts/build-deb.sh makes it where libwebsockets is installed)"
+  exit 1
+fi
+player=$(makeRoot)
+roots+=("$player")
+cp "$root/project/build/$relayDeb" "$player/project/"
+check "apt-get update" 'apt-get update -qq'
+check "apt-get install ./$relayDeb" "apt-get install -y -qq ./$relayDeb"
+check "the relay without SDL or OpenGL" '! dpkg-query -W -f="\${Package}\n" | grep -E "^lib(sdl2|gl1|glx|egl1|epoxy|gles|opengl)"'
+check "bounzer-relay --version" 'bounzer-relay --version | grep -q "^bounzer-relay "'
+check "the relay's service unit" 'test -f /usr/lib/systemd/system/bounzer-relay.service || test -f /lib/systemd/system/bounzer-relay.service'
+# The program itself, briefly, on a port of the kernel's choosing: its health check answers.
+check "the relay answers GET /healthz" 'bounzer-relay --bind 127.0.0.1 --port 0 > /tmp/relay.log 2>&1 & relay=$!
+  for _ in $(seq 100); do grep -q "listening on port" /tmp/relay.log && break; sleep 0.1; done
+  port=$(sed -n "s/.*listening on port //p" /tmp/relay.log)
+  exec 3<> "/dev/tcp/127.0.0.1/$port"; printf "GET /healthz HTTP/1.0\r\n\r\n" >&3; answer=$(timeout 10 cat <&3)
+  kill $relay; wait $relay || true
+  echo "$answer" | head -n 1 | grep -q " 200 "'
+removeLeavingNothing bounzer-relay
+say "relay package: $relayDeb installed into a bare root without SDL or OpenGL, answered /healthz, and was removed without a trace in $((SECONDS - started)) s"

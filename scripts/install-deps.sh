@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, skipping
 # the install when everything is already there. With --web, also what the
-# browser build and its tests need (emscripten, Chromium); with --deb, what
-# making the Debian package needs (scripts/build-deb.sh); with --lint, lintian
-# to check that package.
+# browser build and its tests need (emscripten, Chromium, and HAProxy with
+# OpenSSL and curl for the relays behind TLS, scripts/serve-cluster.sh); with
+# --deb, what making the Debian packages needs (scripts/build-deb.sh) and
+# checking the relay's service unit; with --lint, lintian and appstreamcli to
+# check them and the game's AppStream metadata.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libgl1-mesa-dri libpng-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xfonts-base xdotool imagemagick x11-utils sox
-          python3 python3-numpy python3-prometheus-client valgrind libxmp-dev evilwm libwebsockets-dev)
+          python3 python3-numpy python3-prometheus-client python3-debian valgrind libxmp-dev evilwm libwebsockets-dev libssl-dev)
 for option in "$@"; do
   case $option in
-    --web) packages+=(emscripten chromium chromium-driver fonts-dejavu-core) ;;
-    --deb) packages+=(dpkg-dev file) ;;
-    --lint) packages+=(lintian) ;;
+    --web) packages+=(emscripten chromium chromium-driver fonts-dejavu-core haproxy openssl curl) ;;
+    --deb) packages+=(dpkg-dev file systemd) ;;
+    --lint) packages+=(lintian appstream) ;;
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,6 @@
 // Every text the program shows, as glyph strings into its own font (data/font.h).
 //
-// A glyph string is a sequence of glyph indices 0-52 ended by glyphEnd. Menu
+// A glyph string is a sequence of glyph indices 0-53 ended by glyphEnd. Menu
 // lines carry one extra leading byte before the glyphs, which only positions
 // the line: 7 minus the line's glyph count. The goodbye text is a block of
 // lines, each ended by glyphEnd, and the block is ended by glyphBlockEnd after
@@ -22,8 +22,8 @@ constexpr uint8_t glyphUnknown = 0xFD;  // a character the font lacks
 
 // The glyph that shows a character of caption text: space, A-Z, 0-9, the
 // punctuation of the font, and four stand-ins for the controller symbols:
-// '^' arrow keys, '#' W/A/S/D keys, '@' mouse, '*' computer, and '%' for the
-// pad symbol. Every other
+// '^' arrow keys, '#' W/A/S/D keys, '@' mouse, '*' computer, '%' for the
+// pad symbol and '~' for the touch symbol. Every other
 // character gives glyphUnknown (the caption test refuses it).
 constexpr uint8_t glyphOf(char c)
 {
@@ -39,6 +39,8 @@ constexpr uint8_t glyphOf(char c)
             return uint8_t(glyphController0 + k);
     if (c == '%')
         return glyphPad;
+    if (c == '~')
+        return glyphTouch;
     for (int k = 0; fontPunctuation[k] != 0; ++k)
         if (c == fontPunctuation[k])
             return uint8_t(glyphPunctuation + k);

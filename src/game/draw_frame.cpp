@@ -44,10 +44,10 @@ void drawTextLayer(const FrameDrawing& d)
 
 void drawMenuLines(const FrameDrawing& d)
 {
-    float y = 0.75f;
+    float y = menuFirstLineY;
     for (uint32_t i = 0; i < d.menuLineCount; ++i) {
         drawMenuLine(d.menuLines[i], y, d.menuLineZoom[i], d.menuCursor == i);
-        y -= 0.4f;
+        y -= menuLineStepY;
     }
 }
 

@@ -85,5 +85,8 @@ bool applyKeys(const FrameInput& input);
 // The menu's part of a step: consumes menuSelect, asks for the music
 // section, runs the main or options menu and notes the lines it shows.
 void runMenu(FrameDrawing& drawing);
-// The menu lines runMenu noted, each at its zoom, the cursor's highlighted.
+// The menu lines runMenu noted, each at its zoom, the cursor's highlighted:
+// the first at text height menuFirstLineY, each next one menuLineStepY lower.
 void drawMenuLines(const FrameDrawing& drawing);
+constexpr float menuFirstLineY = 0.75f;
+constexpr float menuLineStepY = 0.4f;

@@ -51,6 +51,10 @@ void playFrameSounds();
 void movementRequests(const KeyLevels& keys, CursorPoint cursor, int32_t ms, ControlInput requests[3]);
 void steerPaddle(PaddleControl& paddle, const ControlInput& request, const Vector3& cameraOffset);
 void trackKeyLevel(KeyLevels& levels, const KeyEvent& event);
+// Every pad's movement request over ms together, each direction no faster
+// than a held key's (game/pads.cpp): how a site sharing a game steers its
+// player by pad, whichever controller the shared menu gave that player.
+ControlInput padsRequest(const PadInput (&pads)[maxPads], int32_t ms);
 
 // The whole state that decides later frames, as a value: a copy saves it and
 // restoreState puts it back (with the menu lines' digits it implies).

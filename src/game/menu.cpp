@@ -11,6 +11,8 @@ MusicStream gameMusic;
 
 namespace {
 
+bool mouseShownAsTouch = false;
+
 constexpr int8_t menuMusic = 17;
 constexpr int8_t playMusic = 0;
 constexpr float goodbyeZoomOutPerMs = 1.0f / 1024.0f;
@@ -101,8 +103,9 @@ void writeControllerSymbol(uint8_t* line, uint8_t control)
 {
     const uint8_t pad = padOfController(control);
     if (pad == noPad) {
+        const bool touch = control == ControllerMouse && mouseShownAsTouch;
         line[0] = uint8_t(7 - optionsControllerAt);
-        line[optionsControllerAt] = uint8_t(glyphController0 + control);
+        line[optionsControllerAt] = touch ? glyphTouch : uint8_t(glyphController0 + control);
         line[optionsControllerAt + 1] = glyphEnd;
     } else {
         line[0] = uint8_t(7 - (optionsControllerAt + 1));
@@ -203,6 +206,11 @@ void startMusicSection(int8_t order)
     if (order != gameState.musicSection)
         frameSounds.musicSection = order;
     gameState.musicSection = order;
+}
+
+void showMouseAsTouch(bool touch)
+{
+    mouseShownAsTouch = touch;
 }
 
 void writeViewModeDigit(int mode)

@@ -17,6 +17,11 @@
 // frame when it differs from the last request, then remembers it.
 void startMusicSection(int8_t order);
 
+// From now on the options name the mouse's controller by the touch symbol: on
+// a touch screen a finger's drag is the mouse. Only the label changes; the
+// controller and its steering stay the mouse's.
+void showMouseAsTouch(bool touch);
+
 // Writes the digit of view mode (mode AND 3) + 1 into the main menu's view
 // line.
 void writeViewModeDigit(int mode);

@@ -22,6 +22,22 @@ float padAxis(uint8_t dpad, uint8_t plus, uint8_t minus, int16_t stick)
     return -stickDeflection(stick);
 }
 
+// One pad's request for a frame in which a held key moves step.
+ControlInput padRequest(const PadInput& pad, float step)
+{
+    ControlInput request{0.0f, 0.0f}; // an unplugged pad's paddles hold still
+    if (pad.connected == 0)
+        return request;
+    request.horizontal = step * padAxis(pad.dpad, PadLeft, PadRight, pad.stickX);
+    request.vertical = step * padAxis(pad.dpad, PadUp, PadDown, pad.stickY);
+    return request;
+}
+
+float withinOneStep(float value, float step)
+{
+    return value > step ? step : value < -step ? -step : value;
+}
+
 } // namespace
 
 uint8_t frameRumble = 0;
@@ -55,16 +71,20 @@ void readPadRequests(const PadInput (&pads)[maxPads])
 {
     GameState& g = gameState;
     const float step = float(g.frameMs) * keyStepPerMs;
-    for (int s = 0; s < maxPads; ++s) {
-        ControlInput& request = g.controlInput[ControllerPad0 + s];
-        const PadInput& pad = pads[s];
-        if (pad.connected == 0) {
-            request = {0.0f, 0.0f}; // an unplugged pad's paddles hold still
-            continue;
-        }
-        request.horizontal = step * padAxis(pad.dpad, PadLeft, PadRight, pad.stickX);
-        request.vertical = step * padAxis(pad.dpad, PadUp, PadDown, pad.stickY);
+    for (int s = 0; s < maxPads; ++s)
+        g.controlInput[ControllerPad0 + s] = padRequest(pads[s], step);
+}
+
+ControlInput padsRequest(const PadInput (&pads)[maxPads], int32_t ms)
+{
+    const float step = float(ms) * keyStepPerMs;
+    ControlInput all{0.0f, 0.0f};
+    for (const PadInput& pad : pads) {
+        const ControlInput one = padRequest(pad, step);
+        all.horizontal += one.horizontal;
+        all.vertical += one.vertical;
     }
+    return {withinOneStep(all.vertical, step), withinOneStep(all.horizontal, step)};
 }
 
 uint8_t padOfController(uint8_t controller)

@@ -16,3 +16,16 @@ void setJoinAddress(const std::string& url);
 // of sync 1, could not join 2, connection lost 3); the window stays open with
 // the reason until the player closes it or presses Escape.
 int joinThread();
+
+// Where to keep the shared game as a replay (bounzer --join URL --record
+// FILE): its log, every site's input of every confirmed frame, written when
+// the game ends; "" for nowhere.
+void setJoinRecording(const std::string& path);
+
+// A shared game's replay watched again (bounzer --replay FILE of a log): the
+// game thread's routine. It steps the log on the fixed clock, drawing each
+// frame, until its end or Escape; returns 0, 1 where a hash differs from the
+// logged one, 2 when the file is no log of this build's rules.
+bool isSharedReplayFile(const std::string& path);
+void setSharedReplay(const std::string& path);
+int sharedReplayThread();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "join/drawing_hold.h"
 #include "net/relay_client.h"
 #include "netplay/netplay.h"
 #include "render/graphics_device.h"
@@ -16,11 +17,7 @@
 namespace {
 
 std::string joinAddress;
-
-// Never more than this many frames stepped in one go to catch up with the
-// clock: past that the clock is put back instead, so a site that waited for
-// the others does not race through what it missed.
-constexpr uint32_t catchUpFrames = 2;
+std::string recordingPath;
 
 // key, or the pad's button that stands for it in menus.
 bool pressed(const FrameInput& input, uint8_t key, uint8_t padButton)
@@ -57,36 +54,15 @@ void show(FrameDrawing drawing, const RoomSite& room, bool begun)
     device.present();
 }
 
-// What stands behind the notice before the shared game begins: the title, as
-// the game's first frame shows it. The shared game starts from a fresh state,
-// so stepping this one changes nothing that matters.
-FrameDrawing titleDrawing()
+// The input of a frame while another window has the focus: the mouse is
+// left alone.
+FrameInput idleInput(uint32_t now)
 {
-    FrameInput first;
-    first.now = fixedStepTime(1);
-    first.cursor = {320, 240};
-    FrameDrawing drawing;
-    if (beginStep(first))
-        finishStep(drawing);
-    frameSounds = {};
-    return drawing;
+    FrameInput input;
+    input.now = now;
+    input.cursor = {320, 240};
+    return input;
 }
-
-struct Clock {
-    uint32_t start = 0;
-    uint32_t framesAtStart = 0;
-};
-
-// Frames due by now on the fixed step since the clock started.
-uint32_t framesDue(const Clock& clock, uint32_t now)
-{
-    const uint32_t elapsed = now - clock.start;
-    uint32_t due = clock.framesAtStart;
-    while (fixedStepTime(due - clock.framesAtStart + 1) <= elapsed)
-        ++due;
-    return due;
-}
-
 
 // Where a site keeps the log of a game that went out of sync: the user's
 // state folder, as the desktop's conventions have it.
@@ -120,6 +96,11 @@ void setJoinAddress(const std::string& url)
     joinAddress = url;
 }
 
+void setJoinRecording(const std::string& path)
+{
+    recordingPath = path;
+}
+
 int joinThread()
 {
     RoomSite room;
@@ -129,21 +110,15 @@ int joinThread()
         room.endReason = "NOT A ROOM ADDRESS: " + joinAddress;
         room.ended = RoomEndNotJoined;
     }
-    FrameDrawing drawing = titleDrawing();
-    Clock clock;
-    bool clockRunning = false;
-    uint32_t easedFrames = 0;
+    FrameDrawing drawing = roomStillPicture();
+    RoomClock clock;
+    DrawingHold hold = drawingHoldFromEnvironment();
     bool announced = false;
     int status = 0;
     while (runControl.quitFlags.load() == 0) {
         const bool active = runControl.windowActive.load() != 0;
-        FrameInput input;
-        if (active) {
-            input = readFrameInput();
-        } else { // the mouse is left alone while another window has it
-            input.now = platformServices->milliseconds();
-            input.cursor = {320, 240};
-        }
+        const uint32_t now = platformServices->milliseconds();
+        const FrameInput input = active ? readFrameInput() : idleInput(now);
         setRoomClock(room, input.now);
         if (relay)
             pumpRoom(room, relay, 0);
@@ -153,28 +128,13 @@ int joinThread()
             announced = true;
         }
 
-        if (room.phase == RoomPlaying && !clockRunning) {
-            clock = {input.now, 0};
-            clockRunning = true;
-        }
         if (room.phase == RoomPlaying) {
-            const uint32_t due = framesDue(clock, input.now);
-            const NetSession& s = room.session;
-            if (due > s.shown + rollbackWindow) // waited long for the others: start the clock again
-                clock = {input.now, s.shown};
-            queueRoomKeys(room, input); // Escape leaves even while the others keep this site waiting
-            FrameInput keys = input;
-            keys.keyCount = 0;
-            for (uint32_t n = 0; n < catchUpFrames && room.phase == RoomPlaying && s.shown < framesDue(clock, input.now);
-                 ++n) {
-                addRoomInput(room, keys, active);
-                if (!advanceRoom(room, drawing))
-                    break;
-                playFrameSounds();
-                // Ahead of the others in time: one frame in four waits a frame.
-                if (roomRunsAhead(room) && ++easedFrames % 4 == 0)
-                    clock.start += 17;
-            }
+            // Every frame due is stepped, then drawn once: a slow picture
+            // means fewer pictures, not a slower game.
+            stepDueRoomFrames(room, clock, input, active, drawing);
+            if (relay)
+                pumpRoom(room, relay, 0); // the input goes out now, not after the picture
+            sayPace(hold, room.session.shown, input.now);
         } else if (room.phase == RoomWaiting && pressed(input, KeyReturn, KeyPadAccept) && room.isHost) {
             beginRoomGame(room);
         } else if (room.phase != RoomPlaying && pressed(input, KeyEscape, KeyPadCancel)) {
@@ -190,8 +150,10 @@ int joinThread()
         if (room.ended == RoomEndLeft) // by choice: nothing to read
             runControl.quitFlags.fetch_or(QuitByGame);
 
-        if (active)
-            show(drawing, room, clockRunning);
+        if (active) {
+            show(drawing, room, clock.running);
+            holdPicture(hold, input.now);
+        }
         // The relay's news is what a site mostly waits for: wait on it, a
         // little, rather than spin.
         if (relay)
@@ -205,6 +167,10 @@ int joinThread()
     }
     if (!room.endReason.empty() && room.ended != RoomEndLeft)
         std::fprintf(stderr, "bounzer: %s\n", room.endReason.c_str());
+    if (!recordingPath.empty() && room.log.logged > 0 && !saveRoomLog(room.log, recordingPath)) {
+        std::fprintf(stderr, "bounzer: cannot write %s\n", recordingPath.c_str());
+        status = status == 0 ? 1 : status;
+    }
     platformServices->wakeMainLoop();
     platformServices->threadEnding();
     return status;

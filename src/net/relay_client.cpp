@@ -1,7 +1,10 @@
 #include "net/relay_client.h"
 
 #include <libwebsockets.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -20,9 +23,46 @@ struct RelayConnection {
     uint16_t closeCode = 0;
     std::string closeReason;
     std::vector<uint8_t> writeBuffer;
+    long certificateCheck = X509_V_OK; // OpenSSL's verdict on the relay's certificate, for wss://
 };
 
 namespace {
+
+std::string chosenCaFile;
+bool caFileChosen = false;
+
+std::string relayCaFile()
+{
+    if (caFileChosen)
+        return chosenCaFile;
+    const char* fromEnvironment = std::getenv("BOUNZER_CA_FILE");
+    return fromEnvironment ? fromEnvironment : "";
+}
+
+// What a failed certificate check comes to, in words a player reads.
+std::string certificateRefusal(long result)
+{
+    struct Words {
+        long result;
+        const char* words;
+    };
+    static const Words table[] = {
+        {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, "ITS CERTIFICATE IS SIGNED BY NO ONE THIS COMPUTER TRUSTS"},
+        {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, "ITS CERTIFICATE IS SIGNED BY NO ONE THIS COMPUTER TRUSTS"},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT, "ITS CERTIFICATE IS SIGNED BY NO ONE THIS COMPUTER TRUSTS"},
+        {X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, "ITS CERTIFICATE IS SIGNED BY NO ONE THIS COMPUTER TRUSTS"},
+        {X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE, "ITS CERTIFICATE IS SIGNED BY NO ONE THIS COMPUTER TRUSTS"},
+        {X509_V_ERR_CERT_HAS_EXPIRED, "ITS CERTIFICATE HAS EXPIRED"},
+        {X509_V_ERR_CERT_NOT_YET_VALID, "ITS CERTIFICATE IS NOT VALID YET"},
+        {X509_V_ERR_HOSTNAME_MISMATCH, "ITS CERTIFICATE IS FOR ANOTHER ADDRESS"},
+        {X509_V_ERR_IP_ADDRESS_MISMATCH, "ITS CERTIFICATE IS FOR ANOTHER ADDRESS"},
+        {X509_V_ERR_CERT_REVOKED, "ITS CERTIFICATE WAS REVOKED"},
+    };
+    for (const Words& entry : table)
+        if (entry.result == result)
+            return std::string(relayNotTrusted) + ": " + entry.words;
+    return std::string(relayNotTrusted) + ": ITS CERTIFICATE FAILED THE CHECK";
+}
 
 RelayConnection* connectionOf(lws* wsi)
 {
@@ -40,28 +80,6 @@ void reportClosed(RelayConnection* connection, std::string why)
     event.closeCode = connection->closeCode;
     event.closeReason = connection->closeCode ? connection->closeReason : std::move(why);
     connection->events.push_back(std::move(event));
-}
-
-// A message the relay sent; anything that is not an envelope it would send ends the connection.
-bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
-{
-    RelayEvent event;
-    FromMessage from;
-    if (size > 0 && bytes[0] == EnvelopeJoined && decodeJoined(bytes, size, event.joined)) {
-        event.kind = RelayJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerJoined, event.site)) {
-        event.kind = RelayPeerJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerLeft, event.site)) {
-        event.kind = RelayPeerLeft;
-    } else if (decodeFrom(bytes, size, from)) {
-        event.kind = RelayFrom;
-        event.site = from.sender;
-        event.payload.assign(from.payload, from.payload + from.payloadSize);
-    } else {
-        return false;
-    }
-    connection->events.push_back(std::move(event));
-    return true;
 }
 
 int writeNext(lws* wsi, RelayConnection* connection)
@@ -107,9 +125,14 @@ int clientCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, 
             bytes = connection->incoming.data();
             len = connection->incoming.size();
         }
-        bool taken = takeMessage(connection, bytes, len);
+        // Anything that is not an envelope the relay would send ends the connection.
+        RelayEvent event;
+        const bool taken = decodeRelayEvent(bytes, len, event);
         connection->incoming.clear();
-        return taken ? 0 : -1;
+        if (!taken)
+            return -1;
+        connection->events.push_back(std::move(event));
+        return 0;
     }
     case LWS_CALLBACK_CLIENT_WRITEABLE:
         return writeNext(wsi, connection);
@@ -120,8 +143,21 @@ int clientCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, 
             connection->closeReason.assign(reinterpret_cast<const char*>(bytes + 2), len - 2);
         }
         return 0;
-    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
-        reportClosed(connection, in ? std::string(static_cast<const char*>(in)) : "cannot connect");
+    case LWS_CALLBACK_CLIENT_CONNECTION_ERROR: {
+        std::string why = in ? std::string(static_cast<const char*>(in)) : "cannot connect";
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        if (connection->certificateCheck != X509_V_OK) {
+            reportClosed(connection, certificateRefusal(connection->certificateCheck));
+        } else {
+            reportClosed(connection, std::move(why));
+        }
+        return 0;
+    }
+    case LWS_CALLBACK_OPENSSL_PERFORM_SERVER_CERT_VERIFICATION:
+        // Only noted: OpenSSL's own verdict stands (user is its X509_STORE_CTX).
+        if (len == 0)
+            connection->certificateCheck = X509_STORE_CTX_get_error(static_cast<X509_STORE_CTX*>(user));
         return 0;
     case LWS_CALLBACK_CLIENT_CLOSED:
         reportClosed(connection, "connection closed");
@@ -169,6 +205,12 @@ bool queueBytes(RelayConnection* connection, std::vector<uint8_t> bytes)
 
 } // namespace
 
+void setRelayCaFile(const std::string& path)
+{
+    chosenCaFile = path;
+    caFileChosen = true;
+}
+
 RelayConnection* openRelayConnection(const std::string& url)
 {
     std::vector<char> text(url.begin(), url.end());
@@ -177,10 +219,14 @@ RelayConnection* openRelayConnection(const std::string& url)
     const char* address = nullptr;
     const char* path = nullptr;
     int port = 80;
-    if (lws_parse_uri(text.data(), &scheme, &address, &port, &path) || std::strcmp(scheme, "ws") != 0 || !*address)
+    if (lws_parse_uri(text.data(), &scheme, &address, &port, &path) || !*address)
+        return nullptr;
+    const bool secure = std::strcmp(scheme, "wss") == 0;
+    if (!secure && std::strcmp(scheme, "ws") != 0)
         return nullptr;
     std::string fullPath = std::string("/") + path;
     std::string host = address;
+    const std::string caFile = secure ? relayCaFile() : std::string();
 
     lws_set_log_level(LLL_ERR, nullptr);
     auto* connection = new RelayConnection;
@@ -189,6 +235,12 @@ RelayConnection* openRelayConnection(const std::string& url)
     info.protocols = clientProtocols;
     info.user = connection;
     info.fd_limit_per_thread = 8;
+    if (secure) {
+        // The system's certificates come with the library's TLS set-up; the file adds to them.
+        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        if (!caFile.empty())
+            info.client_ssl_ca_filepath = caFile.c_str();
+    }
     connection->context = lws_create_context(&info);
     if (!connection->context) {
         delete connection;
@@ -203,17 +255,10 @@ RelayConnection* openRelayConnection(const std::string& url)
     connect.origin = host.c_str();
     connect.protocol = clientProtocols[0].name;
     connect.pwsi = &connection->wsi;
+    connect.ssl_connection = secure ? LCCSCF_USE_SSL : 0;
     if (!lws_client_connect_via_info(&connect))
         reportClosed(connection, "cannot connect");
     return connection;
-}
-
-bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
-{
-    std::vector<uint8_t> bytes;
-    if (!encodeSend(target, payload, size, bytes))
-        return false;
-    return queueBytes(connection, std::move(bytes));
 }
 
 bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
@@ -227,16 +272,7 @@ int pollRelay(RelayConnection* connection, int timeoutMs, const std::function<vo
         return 0;
     if (connection->events.empty() && !connection->closedHandedOver)
         serviceFor(connection, timeoutMs);
-    int handed = 0;
-    while (!connection->events.empty()) {
-        RelayEvent event = std::move(connection->events.front());
-        connection->events.pop_front();
-        if (event.kind == RelayClosed)
-            connection->closedHandedOver = true;
-        onEvent(event);
-        ++handed;
-    }
-    return handed;
+    return handOverRelayEvents(connection->events, connection->closedHandedOver, onEvent);
 }
 
 bool relayConnectionOpen(const RelayConnection* connection)

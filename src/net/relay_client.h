@@ -6,8 +6,10 @@
 // on a connection from the same thread. Each connection owns its own libwebsockets context, so any number
 // may be open at once (the tests open several), at some kilobytes each.
 //
-// Only ws:// addresses: the relay speaks plain WebSocket; put TLS in front of it (any proxy) for wss (which
-// the page takes too).
+// ws:// and wss:// addresses: the relay speaks plain WebSocket, and TLS ends in front of it (a balancer,
+// deploy/haproxy). On the desktop wss:// is checked against the system's certificates and the one extra
+// file setRelayCaFile or BOUNZER_CA_FILE names; a relay that fails the check ends the connection with
+// code 0 and a reason beginning with relayNotTrusted, in plain words.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,29 +17,22 @@
 #include <vector>
 
 #include "net/relay_envelope.h"
+#include "net/relay_event.h"
 
 struct RelayConnection;
 
-enum RelayEventKind : uint8_t {
-    RelayJoined,     // joined: the room's code, this site's id, every site present in join order
-    RelayPeerJoined, // site
-    RelayPeerLeft,   // site
-    RelayFrom,       // site sent payload
-    RelayClosed,     // the connection is over: closeCode and closeReason from the relay, or 0 and why not
-};
+// The start of the reason a wss:// connection ends with when the relay's certificate fails the check; and
+// in the page, which is never told why a connection failed, when a wss:// connection could not be made.
+inline constexpr const char* relayNotTrusted = "NOT A TRUSTED RELAY";
+inline constexpr const char* relayPerhapsNotTrusted = "CANNOT REACH THE RELAY SECURELY";
 
-struct RelayEvent {
-    RelayEventKind kind = RelayClosed;
-    JoinedMessage joined;
-    uint16_t site = 0;
-    std::vector<uint8_t> payload;
-    uint16_t closeCode = 0;
-    std::string closeReason;
-};
+// One more certificate (PEM) to trust for wss://, for a relay of one's own; "" for the system's alone.
+// Unset, the environment's BOUNZER_CA_FILE is used. Applies to connections opened afterwards.
+void setRelayCaFile(const std::string& path);
 
-// Starts connecting to url ("ws://host:port/" for a new room, "ws://host:port/CODE" to join one); the
-// result arrives through pollRelay as RelayJoined or RelayClosed. Null only for an address that is not
-// ws://host[:port][/path] or when no context can be made.
+// Starts connecting to url ("ws://host:port/" for a new room, "ws://host:port/CODE" to join one, wss://
+// alike); the result arrives through pollRelay as RelayJoined or RelayClosed. Null only for an address
+// that is not ws[s]://host[:port][/path] or when no context can be made.
 RelayConnection* openRelayConnection(const std::string& url);
 
 // Queues a payload for every other site (target everySite) or one site. False when the payload is over

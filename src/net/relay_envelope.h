@@ -33,7 +33,8 @@ enum EnvelopeKind : uint8_t {
 
 constexpr size_t roomCodeLength = 10;
 constexpr uint16_t everySite = 0; // a Send's target: all the others
-constexpr int maxSitesPerRoom = 3;
+// Three players, four who watch, and one coming back before its old connection is seen gone.
+constexpr int maxSitesPerRoom = 8;
 // The largest whole message the relay takes from a site; a larger one closes that site (close code 1009).
 constexpr size_t maxSendBytes = 1024;
 constexpr size_t sendHeaderBytes = 3;

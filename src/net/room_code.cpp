@@ -21,12 +21,23 @@ int digitValue(char c)
 
 } // namespace
 
-std::string makeRoomCode(uint64_t bits)
+std::string makeRoomCode(uint64_t bits, char shard)
 {
     std::string code(roomCodeLength, '0');
     for (size_t i = 0; i < roomCodeLength; ++i)
         code[i] = alphabet[(bits >> (5 * (roomCodeLength - 1 - i))) & 31];
+    if (shard != 0)
+        code[0] = shard;
     return code;
+}
+
+bool parseShardLetter(std::string_view text, char& letter)
+{
+    const int value = text.size() == 1 ? digitValue(text[0]) : -1;
+    if (value < 0)
+        return false;
+    letter = alphabet[value];
+    return true;
 }
 
 bool parseRoomCode(std::string_view text, std::string& code)

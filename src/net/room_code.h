@@ -9,8 +9,13 @@
 
 #include "net/relay_envelope.h"
 
-// The code of the low 50 bits of bits.
-std::string makeRoomCode(uint64_t bits);
+// The code of the low 50 bits of bits; with a shard letter (a canonical code character), the code of
+// that letter and the low 45 bits, so that a balancer in front of many relays finds a room's relay by
+// its code's first character.
+std::string makeRoomCode(uint64_t bits, char shard = 0);
+
+// The canonical shard letter text names (one code character, read as codes are), or false.
+bool parseShardLetter(std::string_view text, char& letter);
 
 // The canonical (upper-case) code of text, or false when text is not a room code.
 bool parseRoomCode(std::string_view text, std::string& code);

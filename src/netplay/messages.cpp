@@ -54,6 +54,26 @@ const char* checkRefuse(const RefuseMessage& refuse)
     return nullptr;
 }
 
+const char* checkSeat(const SeatMessage& seat)
+{
+    if (seat.slot >= maxNetSites && seat.slot != watchingSlot)
+        return "seat: slot not 0..2 or watching";
+    if (seat.site == 0)
+        return "seat: relay id 0";
+    return nullptr;
+}
+
+const char* checkCatchUp(const CatchUpMessage& catchUp)
+{
+    if (catchUp.total == 0 || catchUp.total > maxCatchUpBytes)
+        return "catch-up: total not 1..64 MB";
+    if (catchUp.bytes.empty() || catchUp.bytes.size() > maxCatchUpChunk)
+        return "catch-up: length not 1..1000";
+    if (uint64_t{catchUp.offset} + catchUp.bytes.size() > catchUp.total)
+        return "catch-up: piece past the total";
+    return nullptr;
+}
+
 const char* checkStart(const StartMessage& start)
 {
     if (start.playerCount < 1 || start.playerCount > maxNetPlayers)
@@ -208,6 +228,19 @@ const char* readRefuse(Reader& in, RefuseMessage& refuse)
         return "refuse: reason length not 1..120";
     for (int i = 0; i < length; ++i)
         refuse.reason.push_back(static_cast<char>(in.u8()));
+    return nullptr;
+}
+
+const char* readCatchUp(Reader& in, CatchUpMessage& catchUp)
+{
+    catchUp.toSite = in.u16();
+    catchUp.total = in.u32();
+    catchUp.offset = in.u32();
+    const uint16_t length = in.u16();
+    if (length > maxCatchUpChunk)
+        return "catch-up: length not 1..1000";
+    for (int i = 0; i < length; ++i)
+        catchUp.bytes.push_back(in.u8());
     return nullptr;
 }
 
@@ -376,6 +409,30 @@ bool encodePong(const PongMessage& pong, std::vector<uint8_t>& out)
     return true;
 }
 
+bool encodeSeat(const SeatMessage& seat, std::vector<uint8_t>& out)
+{
+    if (checkSeat(seat))
+        return false;
+    put8(out, NetSeat);
+    put32(out, seat.frame);
+    put8(out, seat.slot);
+    put16(out, seat.site);
+    return true;
+}
+
+bool encodeCatchUp(const CatchUpMessage& catchUp, std::vector<uint8_t>& out)
+{
+    if (checkCatchUp(catchUp))
+        return false;
+    put8(out, NetCatchUp);
+    put16(out, catchUp.toSite);
+    put32(out, catchUp.total);
+    put32(out, catchUp.offset);
+    put16(out, uint16_t(catchUp.bytes.size()));
+    out.insert(out.end(), catchUp.bytes.begin(), catchUp.bytes.end());
+    return true;
+}
+
 bool encodeNetMessage(const NetMessage& message, std::vector<uint8_t>& out)
 {
     return std::visit(
@@ -399,6 +456,10 @@ bool encodeNetMessage(const NetMessage& message, std::vector<uint8_t>& out)
                 return encodeOutOfSync(m, out);
             else if constexpr (std::is_same_v<M, PingMessage>)
                 return encodePing(m, out);
+            else if constexpr (std::is_same_v<M, SeatMessage>)
+                return encodeSeat(m, out);
+            else if constexpr (std::is_same_v<M, CatchUpMessage>)
+                return encodeCatchUp(m, out);
             else
                 return encodePong(m, out);
         },
@@ -455,6 +516,18 @@ NetMessage decodeNetMessage(const uint8_t* bytes, size_t size)
     case NetPong: {
         PongMessage pong{in.u32()};
         return finish<PongMessage>(in, nullptr, std::move(pong), nullptr);
+    }
+    case NetSeat: {
+        SeatMessage seat;
+        seat.frame = in.u32();
+        seat.slot = in.u8();
+        seat.site = in.u16();
+        return finish(in, nullptr, std::move(seat), &checkSeat);
+    }
+    case NetCatchUp: {
+        CatchUpMessage catchUp;
+        const char* wrong = readCatchUp(in, catchUp);
+        return finish(in, wrong, std::move(catchUp), &checkCatchUp);
     }
     default:
         return NetError{"unknown message type"};

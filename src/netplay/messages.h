@@ -20,6 +20,10 @@
 //   OutOfSync  0x07  frame:u32                                                                     5 bytes
 //   Ping       0x08  sequence:u32                                                                  5 bytes
 //   Pong       0x09  sequence:u32 (the Ping's)                                                     5 bytes
+//   Seat       0x0a  frame:u32  slot:u8 (0..2 a site's place in the Welcome, 0xff none: watches)
+//                    site:u16 (relay id, >0)                                                       8 bytes
+//   CatchUp    0x0b  toSite:u16  total:u32 (1..maxCatchUpBytes)  offset:u32  length:u16 (1..1000)
+//                    bytes:length (offset + length <= total)                                  13+n bytes
 //
 // The largest Input (8 frames, 16 keys and 3 players each) is 6 + 8 x 79 + 4 = 642 bytes, well under the
 // relay's payload limit. Pause and leave travel as flags on a frame's input rather than as messages of
@@ -47,6 +51,10 @@ constexpr uint32_t hashIntervalFrames = 30;
 constexpr size_t maxInputMessageBytes = 6 + maxInputFrames * (3 + maxNetKeysPerFrame + maxNetPlayers * 20) + 4;
 // acknowledged before a site holds any frame from every other site
 constexpr uint32_t noFrameAcknowledged = 0xffffffffu;
+// A Seat's slot for a site that joins a running game with no place left: it watches.
+constexpr uint8_t watchingSlot = 0xff;
+constexpr size_t maxCatchUpChunk = 1000;                  // 13 + 1000 bytes, under the relay's payload limit
+constexpr uint32_t maxCatchUpBytes = uint32_t{64} << 20; // a game's log never grows past this
 
 enum NetMessageType : uint8_t {
     NetHello = 0x01,
@@ -58,6 +66,8 @@ enum NetMessageType : uint8_t {
     NetOutOfSync = 0x07,
     NetPing = 0x08,
     NetPong = 0x09,
+    NetSeat = 0x0a,
+    NetCatchUp = 0x0b,
 };
 
 enum NetInputFlags : uint8_t {
@@ -127,13 +137,31 @@ struct PongMessage {
     uint32_t sequence = 0;
 };
 
+// The host's word that from frame on, site steers the players of the Welcome's slot (a site that left
+// comes back, or another takes its place), or watches (slot watchingSlot). Every site applies it at that
+// frame; it travels before the host's input of that frame, so no site can have confirmed the frame.
+struct SeatMessage {
+    uint32_t frame = 0;
+    uint8_t slot = watchingSlot;
+    uint16_t site = 0;
+};
+
+// One piece of the game so far (the host's log, netplay/room_log.h, up to the Seat's frame) for a site
+// that joins a running game: the pieces in order make total bytes.
+struct CatchUpMessage {
+    uint16_t toSite = 0;
+    uint32_t total = 0;
+    uint32_t offset = 0;
+    std::vector<uint8_t> bytes; // 1..maxCatchUpChunk
+};
+
 // What a payload that is not a well-formed message decodes to; reason is a static string.
 struct NetError {
     const char* reason = "no message";
 };
 
 using NetMessage = std::variant<NetError, HelloMessage, WelcomeMessage, RefuseMessage, StartMessage, InputMessage,
-                                HashMessage, OutOfSyncMessage, PingMessage, PongMessage>;
+                                HashMessage, OutOfSyncMessage, PingMessage, PongMessage, SeatMessage, CatchUpMessage>;
 
 // Encoders append one message to out. A record the decoder would refuse (a count or a float out of
 // bounds, overlapping players, an unprintable reason) appends nothing and returns false.
@@ -146,6 +174,8 @@ bool encodeHash(const HashMessage& hash, std::vector<uint8_t>& out);
 bool encodeOutOfSync(const OutOfSyncMessage& outOfSync, std::vector<uint8_t>& out);
 bool encodePing(const PingMessage& ping, std::vector<uint8_t>& out);
 bool encodePong(const PongMessage& pong, std::vector<uint8_t>& out);
+bool encodeSeat(const SeatMessage& seat, std::vector<uint8_t>& out);
+bool encodeCatchUp(const CatchUpMessage& catchUp, std::vector<uint8_t>& out);
 // Any of the above, by what the variant holds; a NetError encodes nothing and returns false.
 bool encodeNetMessage(const NetMessage& message, std::vector<uint8_t>& out);
 

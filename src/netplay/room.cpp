@@ -72,6 +72,9 @@ std::string closedWords(const RelayEvent& event, RoomPhase phase)
 {
     switch (event.closeCode) {
     case 0:
+        // What the client found of a relay's certificate says more than that it could not connect.
+        if (event.closeReason.rfind(relayNotTrusted, 0) == 0 || event.closeReason.rfind(relayPerhapsNotTrusted, 0) == 0)
+            return event.closeReason;
         return phase == RoomConnecting ? "CANNOT REACH THE ROOM" : "LOST THE CONNECTION TO THE ROOM";
     case CloseNoSuchRoom:
         return "THERE IS NO ROOM WITH THAT CODE";
@@ -166,6 +169,10 @@ void answerHello(RoomSite& room, uint16_t from, const HelloMessage& hello)
         room.hellos.push_back(from);
     if (!room.isHost)
         return;
+    if (room.phase == RoomPlaying) {
+        admitLateSite(room, from);
+        return;
+    }
     if (room.phase != RoomWaiting) {
         refuse(room, from, "THE GAME HAS BEGUN");
         return;
@@ -216,6 +223,7 @@ void peerLeft(RoomSite& room, uint16_t site)
     const bool hostLeft = !room.present.empty() && room.present.front() == site;
     std::erase(room.present, site);
     std::erase(room.hellos, site);
+    lateSiteLeft(room, site);
     const bool hostNow = !room.present.empty() && room.present.front() == room.me;
     if (room.phase == RoomPlaying) {
         dropSite(room, site);
@@ -260,6 +268,7 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome = welcome;
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
+    room.late.held.clear(); // an early word of a peer's game: as before, it is sent again
     startSession(room.session, room.welcome, room.me, room.waitForAll);
     for (uint32_t& at : room.heardAt)
         at = room.clockMs;
@@ -292,7 +301,11 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
             end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
         keepEarly(room, from, payload);
-        if (playing && !receiveInput(room.session, from, *input))
+        if (playing && keepInputAhead(room, from, *input))
+            ; // a watcher takes it as it steps
+        else if (playing && inputPastGap(room, from, *input))
+            ; // the frames between come again
+        else if (playing && !receiveInput(room.session, from, *input))
             dropSite(room, from); // inputs that break the rules: its players go to the computer
         else if (playing)
             room.heardAt[sessionIndexOf(room.session, from)] = room.clockMs;
@@ -307,6 +320,10 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
     } else if (const auto* pong = std::get_if<PongMessage>(&message)) {
         if (room.pingOut && pong->sequence == room.pingSequence)
             room.pongIn = true; // timed at the next frame's clock
+    } else if (const auto* seat = std::get_if<SeatMessage>(&message)) {
+        takeSeat(room, from, *seat);
+    } else if (const auto* piece = std::get_if<CatchUpMessage>(&message)) {
+        takeCatchUpPiece(room, from, *piece);
     } else if (const auto* outOfSync = std::get_if<OutOfSyncMessage>(&message)) {
         if (playing && (room.session.outOfSyncAt < 0 || long(outOfSync->frame) < room.session.outOfSyncAt))
             room.session.outOfSyncAt = long(outOfSync->frame);
@@ -369,7 +386,8 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event)
         peerLeft(room, event.site);
         break;
     case RelayFrom:
-        received(room, event.site, event.payload);
+        if (!holdForCatchUp(room, event))
+            received(room, event.site, event.payload);
         break;
     case RelayClosed:
         end(room, closedWords(event, room.phase), room.phase == RoomConnecting ? RoomEndNotJoined : RoomEndLost);
@@ -425,7 +443,7 @@ void queueRoomKeys(RoomSite& room, const FrameInput& frame)
     if (room.phase != RoomPlaying)
         return;
     const NetSession& s = room.session;
-    const bool hosting = hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
+    const bool hosting = s.localSite >= 0 && hostSiteAt(s, s.sites[s.localSite].received) == s.localSite;
     for (int i = 0; i < frame.keyCount; ++i) {
         const KeyEvent key = frame.keys[i];
         // The title and the goodbye have no use for Escape; a guest's keys
@@ -447,6 +465,16 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     if (room.phase != RoomPlaying)
         return;
     NetSession& s = room.session;
+    if (room.isHost)
+        sendCatchUps(room);
+    if (s.localSite < 0) {
+        takeInputsAhead(room);
+        // A watcher sends nothing; its hashes are only its own log's.
+        room.waitingKeys.clear();
+        for (const HashMessage& hash : takeNewHashes(s))
+            logHash(room.log, hash);
+        return;
+    }
     if (s.sites[s.localSite].received > s.shown + s.inputDelay)
         return;
     NetFrameInput in{};
@@ -466,12 +494,17 @@ void addRoomInput(RoomSite& room, const FrameInput& frame, bool active)
     const int32_t ms = int32_t(fixedStepTime(uint64_t(s.steps) + 1) - fixedStepTime(s.steps));
     ControlInput requests[3];
     movementRequests(room.keys, frame.cursor, ms, requests);
+    // The site's pads steer its players too, as its keys and mouse do.
+    const ControlInput pads = padsRequest(frame.pads, ms);
     const NetSite& me = s.sites[s.localSite];
     in.playerCount = me.playerCount;
     for (int k = 0; k < me.playerCount; ++k) {
         const uint8_t controller = gameState.playerControl[me.firstPlayer + k];
-        if (controller < ControllerComputer)
-            steerPaddle(room.steering[controller], requests[controller], gameState.cameraOffset);
+        if (controller < ControllerComputer) {
+            const ControlInput request = {requests[controller].vertical + pads.vertical,
+                                          requests[controller].horizontal + pads.horizontal};
+            steerPaddle(room.steering[controller], request, gameState.cameraOffset);
+        }
         in.players[k] = room.steering[controller < ControllerComputer ? controller : 0];
     }
     room.waitingKeys.clear();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/relay_client.h"
+#include "netplay/rejoin.h"
 #include "netplay/room_log.h"
 #include "netplay/session.h"
 
@@ -88,6 +89,7 @@ struct RoomSite {
     // one left unheard would leave a gap.
     std::vector<RelayEvent> early;
     RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
+    RoomLateJoin late; // sites that join the game as it runs (netplay/rejoin.h)
 
     // The round trip to the others, from a Ping now and then: how far ahead
     // of them this site may run on guesses without being ahead in time.
@@ -104,7 +106,7 @@ void noteRelayEvent(RoomSite& room, const RelayEvent& event);
 // (or been refused), else once they have, or after beginWaitMs, refusing at
 // once those still silent.
 void beginRoomGame(RoomSite& room);
-constexpr uint32_t beginWaitMs = 3000;
+constexpr uint32_t beginWaitMs = 10000;
 // The driver's clock, in ms, once per frame or wait.
 void setRoomClock(RoomSite& room, uint32_t nowMs);
 // This site leaves by choice (its driver then closes the connection).
@@ -120,7 +122,7 @@ int roomExitStatus(const RoomSite& room);
 // session takes no input.
 void queueRoomKeys(RoomSite& room, const FrameInput& input);
 // This site's input for its next frame: its players' paddles from its own
-// keys, mouse and camera, the host's menu keys, paused while the window is not
+// keys, mouse, pads and camera, the host's menu keys, paused while the window is not
 // active. The view keys (1-4) change this site's view alone. Escape leaves the
 // room on a site whose Escape the shared game has no use for: any guest, and
 // the host at the title or the goodbye. While the session waits for the others

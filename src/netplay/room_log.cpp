@@ -41,12 +41,13 @@ void logConfirmedFrames(RoomLog& log, const NetSession& s)
         const uint32_t f = log.logged;
         for (int i = 0; i < s.siteCount; ++i) {
             const NetSite& site = s.sites[i];
-            if (site.gone && f > site.goneFrom)
+            const bool away = f >= site.awayFrom && f < site.backFrom;
+            if ((site.gone && f > site.goneFrom) || (away && f > site.awayFrom))
                 continue;
             InputMessage one;
             one.firstFrame = f;
             one.frameCount = 1;
-            if (site.gone && f == site.goneFrom) {
+            if ((site.gone && f == site.goneFrom) || away) {
                 one.frames[0].flags = NetFlagLeaving;
                 one.frames[0].playerCount = site.playerCount;
             } else {
@@ -66,16 +67,39 @@ void logHash(RoomLog& log, const HashMessage& hash)
     putRecord(log, message);
 }
 
+void logSeat(RoomLog& log, const SeatMessage& seat)
+{
+    std::vector<uint8_t> message;
+    encodeSeat(seat, message);
+    putRecord(log, message);
+}
+
 namespace {
+
+// A site away from leaving to backAt has its inputs again from backAt on; the
+// frames between hold the leaving flag alone.
+void comeBack(RoomLogContents& c, size_t site, uint32_t frame, std::vector<long>& backAt)
+{
+    if (c.goneFrom[site] < 0 || backAt[site] != long(frame))
+        return;
+    NetFrameInput away{};
+    away.flags = NetFlagLeaving;
+    away.playerCount = c.welcome.sites[site].playerCount;
+    c.inputs[site].resize(frame, away);
+    c.goneFrom[site] = -1;
+    backAt[site] = -1;
+}
 
 // The site whose input comes next: sites in the Welcome's order, frame after
 // frame, skipping those gone before the frame.
-bool nextInputSite(const RoomLogContents& c, uint32_t& frame, size_t& site)
+bool nextInputSite(RoomLogContents& c, uint32_t& frame, size_t& site, std::vector<long>& backAt)
 {
     for (int rounds = 0; rounds < 2; ++rounds) {
-        for (; site < c.inputs.size(); ++site)
+        for (; site < c.inputs.size(); ++site) {
+            comeBack(c, site, frame, backAt);
             if (c.goneFrom[site] < 0)
                 return true;
+        }
         site = 0;
         ++frame;
     }
@@ -101,6 +125,7 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& c, std::str
     bool welcomed = false;
     uint32_t frame = 0;
     size_t site = 0;
+    std::vector<long> backAt;
     for (size_t at = 16; at < bytes.size();) {
         if (bytes.size() - at < 2) {
             why = "cut short";
@@ -118,9 +143,10 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& c, std::str
             c.welcome = *w;
             c.inputs.assign(w->siteCount, {});
             c.goneFrom.assign(w->siteCount, -1);
+            backAt.assign(w->siteCount, -1);
             welcomed = true;
         } else if (const auto* in = std::get_if<InputMessage>(&message); in && welcomed) {
-            if (!nextInputSite(c, frame, site) || in->frameCount != 1 || in->firstFrame != frame) {
+            if (!nextInputSite(c, frame, site, backAt) || in->frameCount != 1 || in->firstFrame != frame) {
                 why = "inputs out of order";
                 return false;
             }
@@ -131,6 +157,10 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& c, std::str
             ++site;
         } else if (const auto* h = std::get_if<HashMessage>(&message); h && welcomed) {
             c.hashes.push_back(*h);
+        } else if (const auto* seat = std::get_if<SeatMessage>(&message);
+                   seat && welcomed && seat->slot < c.welcome.siteCount && seat->frame >= frame) {
+            c.seats.push_back(*seat);
+            backAt[seat->slot] = long(seat->frame);
         } else {
             why = "a record that has no place in a log";
             return false;
@@ -141,6 +171,17 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& c, std::str
         return false;
     }
     return true;
+}
+
+bool isRoomLogFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char magic[8]{};
+    const bool read = std::fread(magic, 1, sizeof magic, file) == sizeof magic;
+    std::fclose(file);
+    return read && std::memcmp(magic, roomLogMagic, 8) == 0;
 }
 
 bool saveRoomLog(const RoomLog& log, const std::string& path)

@@ -11,7 +11,8 @@
 // then, frame after frame, one Input message of that one frame for each
 // site in the Welcome's order (an Input with the leaving flag marks the
 // first frame a site did not send; from there it has none), with Hash
-// messages between frames.
+// messages between frames, and a Seat message where a site came back (from
+// its frame that site's inputs follow again, under the relay id it names).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,14 +37,19 @@ void startRoomLog(RoomLog& log, const WelcomeMessage& welcome);
 void logConfirmedFrames(RoomLog& log, const NetSession& session);
 // Adds one of this site's hashes.
 void logHash(RoomLog& log, const HashMessage& hash);
+// Adds the host's word that a site came back (written when the host gives it,
+// before the frames it takes effect at are logged).
+void logSeat(RoomLog& log, const SeatMessage& seat);
 
 // A log read back: the Welcome, each site's inputs by frame (a site gone has
-// fewer frames and goneFrom), the writer's hashes.
+// fewer frames and goneFrom; the frames a site was away before it came back
+// hold an input with the leaving flag alone), the writer's hashes, the Seats.
 struct RoomLogContents {
     WelcomeMessage welcome;
     std::vector<std::vector<NetFrameInput>> inputs; // by site index, then frame
     std::vector<long> goneFrom;                     // by site index; -1 while playing
     std::vector<HashMessage> hashes;
+    std::vector<SeatMessage> seats;
 };
 // False with why for bytes that are no log of this build's rules, or damaged.
 bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& contents, std::string& why);
@@ -52,6 +58,15 @@ bool readRoomLog(const std::vector<uint8_t>& bytes, RoomLogContents& contents, s
 // handing each frame to afterFrame (to be shown, traced). Returns the first
 // frame whose state's hash differs from the log's, or -1 when all match.
 long replayRoomLog(const RoomLogContents& contents, const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame);
+// The same into a session of one's own: it starts at frame 0 and waits for
+// every input; stepping stops once upTo frames are shown or the log has no
+// more. Returns as replayRoomLog.
+long stepRoomLog(NetSession& session, const RoomLogContents& contents, uint32_t upTo,
+                 const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame);
+
+// Whether the file at path begins as a log of a shared game does (a shared
+// game's replay is its log).
+bool isRoomLogFile(const std::string& path);
 
 // The log to a file, and back (a file over maxRoomLogBytes is refused unread).
 bool saveRoomLog(const RoomLog& log, const std::string& path);

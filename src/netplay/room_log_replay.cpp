@@ -6,34 +6,41 @@
 
 namespace {
 
-// Hands the session every logged input it may take now.
+bool awayMark(const NetFrameInput& input)
+{
+    return (input.flags & NetFlagLeaving) != 0;
+}
+
+// Hands the session every logged input it may take now: the Seats and the
+// leavings of each frame first, as the sites that wrote it took them.
 void feed(NetSession& s, const RoomLogContents& c, uint32_t& next, uint32_t end)
 {
     for (; next < end && next <= s.shown + s.inputDelay; ++next)
         for (int i = 0; i < s.siteCount; ++i) {
-            const uint16_t id = c.welcome.sites[i].relayId;
-            if (c.goneFrom[size_t(i)] == long(next))
-                siteLeft(s, id);
-            if (next >= c.inputs[size_t(i)].size())
+            for (const SeatMessage& seat : c.seats)
+                if (seat.frame == next && seat.slot == i)
+                    siteReturned(s, i, seat.site, next);
+            const std::vector<NetFrameInput>& inputs = c.inputs[size_t(i)];
+            const bool away = next < inputs.size() && awayMark(inputs[next]);
+            if (c.goneFrom[size_t(i)] == long(next) || (away && (next == 0 || !awayMark(inputs[next - 1]))))
+                siteLeft(s, s.sites[i].relayId);
+            if (next >= inputs.size() || away)
                 continue;
-            if (i == s.localSite) {
-                addLocalInput(s, c.inputs[size_t(i)][next]);
-            } else {
-                InputMessage one;
-                one.firstFrame = next;
-                one.frameCount = 1;
-                one.frames[0] = c.inputs[size_t(i)][next];
-                receiveInput(s, id, one);
-            }
+            InputMessage one;
+            one.firstFrame = next;
+            one.frameCount = 1;
+            one.frames[0] = inputs[next];
+            receiveInput(s, s.sites[i].relayId, one);
         }
 }
 
 } // namespace
 
-long replayRoomLog(const RoomLogContents& c, const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame)
+long stepRoomLog(NetSession& s, const RoomLogContents& c, uint32_t upTo,
+                 const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame)
 {
-    NetSession s;
-    startSession(s, c.welcome, c.welcome.toSite, true);
+    // Every site's input is handed in as a peer's: none of them is this one's.
+    startSession(s, c.welcome, 0, true);
     std::map<uint32_t, uint64_t> logged;
     for (const HashMessage& h : c.hashes)
         logged[h.frame] = h.stateHash;
@@ -43,7 +50,7 @@ long replayRoomLog(const RoomLogContents& c, const std::function<void(uint32_t, 
     uint32_t next = s.inputDelay; // the first frames are neutral everywhere
     long differs = -1;
     FrameDrawing drawing;
-    for (;;) {
+    while (s.shown < upTo) {
         feed(s, c, next, end);
         if (!advanceSession(s, drawing))
             break;
@@ -55,4 +62,10 @@ long replayRoomLog(const RoomLogContents& c, const std::function<void(uint32_t, 
         }
     }
     return differs;
+}
+
+long replayRoomLog(const RoomLogContents& c, const std::function<void(uint32_t, const FrameDrawing&)>& afterFrame)
+{
+    NetSession s;
+    return stepRoomLog(s, c, UINT32_MAX, afterFrame);
 }

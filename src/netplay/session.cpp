@@ -36,10 +36,23 @@ uint32_t knownFromAll(const NetSession& s)
     return known;
 }
 
+constexpr uint32_t noStep = UINT32_MAX;
+
+// Whether the computer plays the site's players at frame f.
+bool awayAt(const NetSite& site, uint32_t f)
+{
+    return (site.gone && f >= site.goneFrom) || (f >= site.awayFrom && f < site.backFrom);
+}
+
 // What a site is taken to send for frame f: its input when known; once gone,
 // nothing; else a guess: its players where they last were, no keys.
 NetFrameInput inputFor(const NetSite& site, uint32_t f)
 {
+    if (f >= site.awayFrom && f < site.backFrom) {
+        NetFrameInput away{};
+        away.playerCount = site.playerCount;
+        return away;
+    }
     if (f < site.received)
         return site.inputs[f % inputRing];
     NetFrameInput guess{};
@@ -62,6 +75,19 @@ void handPlayerToComputer(int player)
             wall.controller = ControllerComputer;
 }
 
+// A site that came back steers its players with the controllers they had; in
+// play its walls follow (in the menus the computer plays every wall anyway).
+void handPlayerBack(int player, uint8_t controller)
+{
+    GameState& g = gameState;
+    g.playerControl[player] = controller;
+    if (g.menuLevel != MenuPlay)
+        return;
+    for (PaddleAssignment& wall : g.paddleAssign)
+        if (wall.owner == player)
+            wall.controller = controller;
+}
+
 void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
 {
     NetFrameInput inputs[maxNetSites];
@@ -73,11 +99,9 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
     s.stepsBefore[f % savedRing] = s.steps;
 
     s.heldBy = -1;
-    for (int i = 0; i < s.siteCount; ++i) {
-        const NetSite& site = s.sites[i];
-        if ((inputs[i].flags & NetFlagPaused) != 0 && !(site.gone && f >= site.goneFrom))
+    for (int i = 0; i < s.siteCount; ++i)
+        if ((inputs[i].flags & NetFlagPaused) != 0 && !awayAt(s.sites[i], f))
             s.heldBy = i;
-    }
     if (s.heldBy >= 0)
         return;
 
@@ -91,13 +115,21 @@ void stepFrame(NetSession& s, uint32_t f, FrameDrawing& drawing)
     if (!beginStep(frame))
         return;
     for (int i = 0; i < s.siteCount; ++i) {
-        const NetSite& site = s.sites[i];
+        NetSite& site = s.sites[i];
+        const bool handBack = f >= site.backFrom && site.backFrom > site.awayFrom &&
+                              (site.handedBackAt == noStep || s.steps <= site.handedBackAt);
+        if (handBack)
+            site.handedBackAt = s.steps; // stepped again from before, it is handed back again
         for (int k = 0; k < site.playerCount; ++k) {
             const int player = site.firstPlayer + k;
-            if (site.gone && f >= site.goneFrom) {
+            if (awayAt(site, f)) {
+                if (gameState.playerControl[player] != ControllerComputer)
+                    site.controllerBefore[k] = gameState.playerControl[player];
                 handPlayerToComputer(player); // every frame: its first may have been held
                 continue;
             }
+            if (handBack)
+                handPlayerBack(player, site.controllerBefore[k]);
             const uint8_t controller = gameState.playerControl[player];
             if (controller != ControllerComputer && k < inputs[i].playerCount)
                 gameState.paddleControl[controller] = inputs[i].players[k];
@@ -185,6 +217,7 @@ void compareHashes(NetSession& s)
 void startSession(NetSession& s, const WelcomeMessage& welcome, uint16_t localRelayId, bool waitForAll)
 {
     s.siteCount = welcome.siteCount;
+    s.localSite = -1;
     s.inputDelay = welcome.inputDelay;
     s.waitForAll = waitForAll;
     s.shown = 0;
@@ -207,6 +240,9 @@ void startSession(NetSession& s, const WelcomeMessage& welcome, uint16_t localRe
         for (uint32_t f = 0; f < s.inputDelay; ++f)
             site.inputs[f].playerCount = site.playerCount;
         site.received = s.inputDelay;
+        site.handedBackAt = noStep;
+        for (uint8_t& c : site.controllerBefore)
+            c = ControllerComputer;
         if (site.relayId == localRelayId)
             s.localSite = i;
     }
@@ -238,7 +274,7 @@ uint32_t addLocalInput(NetSession& s, const NetFrameInput& input)
 bool receiveInput(NetSession& s, uint16_t relayId, const InputMessage& message)
 {
     NetSite* site = siteWithId(s, relayId);
-    if (!site || site == &s.sites[s.localSite] || site->gone)
+    if (!site || (s.localSite >= 0 && site == &s.sites[s.localSite]) || site->gone)
         return site != nullptr && site->gone;
     for (int k = 0; k < message.frameCount; ++k) {
         const uint32_t f = message.firstFrame + uint32_t(k);
@@ -270,10 +306,29 @@ void siteLeft(NetSession& s, uint16_t relayId)
         s.guessed[index][f % savedRing].flags = 0xFF;
 }
 
+void siteReturned(NetSession& s, int slot, uint16_t relayId, uint32_t frame)
+{
+    if (slot < 0 || slot >= s.siteCount)
+        return;
+    NetSite& site = s.sites[slot];
+    // A site whose leaving this one has not heard of yet left after the last
+    // frame it sent.
+    site.awayFrom = std::min(site.gone ? site.goneFrom : site.received, frame);
+    site.backFrom = frame;
+    site.gone = false;
+    site.relayId = relayId;
+    site.received = frame;
+    site.handedBackAt = noStep;
+    for (uint32_t f = std::max(frame, s.confirmed); f < s.shown; ++f)
+        s.guessed[slot][f % savedRing].flags = 0xFF;
+}
+
 int hostSiteAt(const NetSession& s, uint32_t frame)
 {
+    // A site that left and came back hosts no more: it came back last.
     for (int i = 0; i < s.siteCount; ++i)
-        if (!s.sites[i].gone || frame < s.sites[i].goneFrom)
+        if ((!s.sites[i].gone || frame < s.sites[i].goneFrom) &&
+            (s.sites[i].backFrom <= s.sites[i].awayFrom || frame < s.sites[i].awayFrom))
             return i;
     return s.localSite; // never: this site itself is not gone
 }
@@ -331,13 +386,30 @@ std::vector<HashMessage> takeNewHashes(NetSession& s)
     return out;
 }
 
+namespace {
+
+// A site that plays: what it has sent, as no peer confirms a frame without
+// its input. One that watches has sent nothing, but a peer's hash comes after
+// the peer's own input of the frames before it.
+uint32_t newestPeerCanConfirm(const NetSession& s)
+{
+    if (s.localSite >= 0)
+        return s.sites[s.localSite].received;
+    uint32_t newest = 0;
+    for (int i = 0; i < s.siteCount; ++i)
+        newest = std::max(newest, s.sites[i].received);
+    return newest;
+}
+
+} // namespace
+
 void receiveHash(NetSession& s, const HashMessage& hash)
 {
     const NetSession::FrameHash peer{hash.frame, hash.stateHash};
     // A peer confirms no frame this site has not sent its input for, and
     // hashes only every hashIntervalFrames-th: any other hash, or one older
     // than ours kept, can never be checked and is not kept.
-    if (peer.frame == 0 || peer.frame % hashIntervalFrames != 0 || peer.frame > s.sites[s.localSite].received ||
+    if (peer.frame == 0 || peer.frame % hashIntervalFrames != 0 || peer.frame > newestPeerCanConfirm(s) ||
         peer.frame < oldestHashKept(s)) {
         ++s.hashesRefused;
         return;

@@ -29,12 +29,19 @@ struct NetSite {
     uint32_t received;  // every frame below this one is known
     bool gone;          // left or dropped: its players are the computer's from goneFrom on
     uint32_t goneFrom;
+    // A site that left and came back (siteReturned): the computer played its
+    // players over [awayFrom, backFrom); the first frame stepped from backFrom
+    // on hands them back to the controllers they had (at step handedBackAt).
+    uint32_t awayFrom;
+    uint32_t backFrom;
+    uint32_t handedBackAt;
+    uint8_t controllerBefore[maxNetPlayers];
     NetFrameInput inputs[inputRing]; // by frame modulo inputRing
 };
 
 struct NetSession {
     int siteCount = 0;
-    int localSite = 0;     // index into sites
+    int localSite = 0;     // index into sites; -1 on a site that only watches
     uint32_t inputDelay = 1;
     bool waitForAll = false;
     NetSite sites[maxNetSites]{};
@@ -91,6 +98,12 @@ void siteLeft(NetSession& session, uint16_t relayId);
 // the first in join order not gone by then. Every site knows the same frame
 // each site went from, so the host changes at the same frame everywhere.
 int hostSiteAt(const NetSession& session, uint32_t frame);
+
+// From frame on, the site relayId steers the players of sites[slot] again
+// (a site that left came back, or another took its place): frame lies beyond
+// what any site has confirmed, as the host's input of it follows the word.
+// What was stepped from frame on is stepped again.
+void siteReturned(NetSession& session, int slot, uint16_t relayId, uint32_t frame);
 
 // Steps the next frame if it may be stepped: with waitForAll only once every
 // input is known; otherwise up to rollbackWindow frames ahead of them, having

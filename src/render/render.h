@@ -33,7 +33,7 @@
 #include "render/vector.h"
 
 // Renderer start-up, once, after the device exists: the ball's light, the glow
-// texture, then the 53 glyph textures.
+// texture, then the 54 glyph textures.
 void initScene();
 
 // --- The scene ---

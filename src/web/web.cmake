@@ -1,7 +1,7 @@
 # The browser build (emcmake cmake): the game's own code as on the desktop,
 # with src/web in place of src/platform, into index.html, index.js,
-# index.wasm and audio-worklet.js in BOUNZER_WEB_OUT (default: the build
-# folder). No SDL, no OpenGL library, no threads: nothing here needs the page
+# index.wasm, audio-worklet.js, manifest.webmanifest, bounzer.svg and
+# offline-worker.js in BOUNZER_WEB_OUT (default: the build folder). No SDL, no OpenGL library, no threads: nothing here needs the page
 # to be cross-origin isolated.
 set(BOUNZER_WEB_OUT ${CMAKE_BINARY_DIR} CACHE PATH "Where the page's files go")
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
@@ -27,7 +27,7 @@ target_link_libraries(bounzer_core PUBLIC bounzer_replay)
 
 # The relay's envelope and room codes, the same plain files the relay and the desktop compile; the page's
 # relay client (web_relay_client.cpp) speaks them over the browser's WebSocket.
-add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/room_code.cpp)
+add_library(bounzer_net STATIC src/net/relay_envelope.cpp src/net/relay_event.cpp src/net/room_code.cpp)
 target_include_directories(bounzer_net PUBLIC src)
 target_compile_options(bounzer_net PUBLIC ${web_compile_options})
 
@@ -40,6 +40,8 @@ target_compile_options(bounzer_netplay PRIVATE ${bounzer_rules_flags})
 
 # With the GL device's core, which the desktop shares (src/gl).
 file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp src/gl/*.cpp)
+# The page's relay client is web_relay_client.cpp with the Send envelope both clients wrap payloads in.
+list(APPEND web_sources src/net/relay_send.cpp)
 add_executable(bounzer_web ${web_sources})
 # EM_ASM's JavaScript names its arguments $0, $1, ...
 target_compile_options(bounzer_web PRIVATE -Wno-dollar-in-identifier-extension)
@@ -56,15 +58,25 @@ target_link_options(bounzer_web PRIVATE
   -sINITIAL_MEMORY=8MB -sTOTAL_STACK=1MB
   -sFILESYSTEM=0
   -sMINIFY_HTML=0
-  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames,_webJoinAddress,_webRoomStatus,_webRoomHash,_webRelayProbeBuffer,_webRelayProbeOpen,_webRelayProbeSend,_webRelayProbePoll,_webRelayProbeIsOpen,_webRelayProbeClose,_webRelayProbeLog
+  -sEXPORTED_FUNCTIONS=_main,_webMixAudio,_webEffectSamples,_webEffectLength,_webProbe,_webFrameTimes,_webRunFrames,_webJoinAddress,_webRoomStatus,_webRoomHash,_webRelayProbeBuffer,_webRelayProbeOpen,_webRelayProbeSend,_webRelayProbePoll,_webRelayProbeIsOpen,_webRelayProbeClose,_webRelayProbeLog,_webTouchKey,_webTouchMotion,_webTouchSeen,_webTouchView,_webMenuLineAt,_webMenuLineStep,_webFontGlyphs
   # The browser's WebSocket for the relay client (emscripten/websocket.h).
   -lwebsocket.js
   -sEXPORTED_RUNTIME_METHODS=[]
   --shell-file ${web_dir}/shell.html
-  --pre-js ${web_dir}/web_page.js)
-set_property(TARGET bounzer_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_page.js)
+  # SHELL: keeps the second --pre-js, which CMake would fold into the first.
+  "SHELL:--pre-js ${web_dir}/web_page.js"
+  "SHELL:--pre-js ${web_dir}/web_touch.js")
+set_property(TARGET bounzer_web APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_page.js
+  ${web_dir}/web_touch.js ${web_dir}/audio_worklet.js ${web_dir}/manifest.webmanifest ${web_dir}/offline_worker.js
+  ${web_dir}/build_offline.cmake ${CMAKE_SOURCE_DIR}/desktop/bounzer.svg)
+# The page installs as an app (manifest.webmanifest, the desktop's icon) and
+# keeps its files for play without the network (build_offline.cmake writes
+# the worker that keeps them, named by a hash of them all).
 add_custom_command(TARGET bounzer_web POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/audio_worklet.js ${BOUNZER_WEB_OUT}/audio-worklet.js)
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/audio_worklet.js ${BOUNZER_WEB_OUT}/audio-worklet.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/manifest.webmanifest ${BOUNZER_WEB_OUT}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/desktop/bounzer.svg ${BOUNZER_WEB_OUT}/bounzer.svg
+  COMMAND ${CMAKE_COMMAND} -DWEB_DIR=${BOUNZER_WEB_OUT} -P ${web_dir}/build_offline.cmake)
 
 # The music benchmark of bench/web for node, beside the page's build tree.
 add_executable(bench_web_music ${CMAKE_SOURCE_DIR}/bench/web/music_speed.cpp)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "audio/effects.h"
+#include "data/captions.h"
 #include "game/game.h"
 #include "game/game_state.h"
 #include "render/graphics_device.h"
@@ -76,7 +77,12 @@ void browserFrame()
     const int phase = gameState.menuLevel == MenuPlay && gameState.gameOverTimer == 0.0f ? 1 : 0;
     runFrame(readFrameInput());
     if (frameTimes[0].frames + frameTimes[1].frames == 0)
-        EM_ASM({ Module.firstFrameMs = performance.now(); }); // from the page's navigation on
+        // From the page's navigation on: the first frame drawn, and the frame
+        // callback after it, by when the browser has shown it.
+        EM_ASM({
+            Module.firstFrameMs = performance.now();
+            requestAnimationFrame(function() { Module.firstShownMs = performance.now(); });
+        });
     noteFrame(phase, start, emscripten_get_now());
     lastCallbackMs = start;
     if (runControl.quitFlags.load() != 0)
@@ -136,7 +142,9 @@ EMSCRIPTEN_KEEPALIVE int webEffectLength(int effect)
 // device exists, 8 the view mode, 9 the menu cursor, 10 the game-over timer,
 // 11 the bytes of memory in use (static data, stack and heap up to its top),
 // 12 the controller position of pad slot 0 summed as 2 and 7 are, 13 player
-// 1's controller.
+// 1's controller, 14 the symbol (a glyph) the options show for player 1's
+// controller, 15 and 16 the mouse's controller position across the z walls
+// (x) and up the x and z walls (y).
 EMSCRIPTEN_KEEPALIVE double webProbe(int what)
 {
     const GameState& g = gameState;
@@ -161,6 +169,9 @@ EMSCRIPTEN_KEEPALIVE double webProbe(int what)
         return c.xForZWalls + c.zForXWalls + c.yForXZWalls + c.xForYWalls + c.zForYWalls;
     }
     case 13: return g.playerControl[0];
+    case 14: return optionsMenuCaptions[1][optionsControllerAt];
+    case 15: return g.paddleControl[ControllerMouse].xForZWalls;
+    case 16: return g.paddleControl[ControllerMouse].yForXZWalls;
     default: return 0;
     }
 }

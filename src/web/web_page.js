@@ -51,7 +51,8 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
 
   function startWorklet() {
     var context = output.context;
-    return context.audioWorklet.addModule('audio-worklet.js').then(function () {
+    var file = Module.locateFile ? Module.locateFile('audio-worklet.js', '') : 'audio-worklet.js';
+    return context.audioWorklet.addModule(file).then(function () {
       if (!output || output.context !== context) return;
       var node = new AudioWorkletNode(context, 'bounzer-output', {
         numberOfInputs: 0,
@@ -205,6 +206,7 @@ Module.audioStats = { state: 'none', kind: 'none', played: 0, underruns: 0, peak
       }
       window.addEventListener('keydown', again, true);
       window.addEventListener('mousedown', again, true);
+      window.addEventListener('touchstart', again, true);
     }, 500);
   };
 

@@ -11,6 +11,7 @@
 namespace {
 
 const char* const canvasSelector = "#canvas";
+WebPlatform* windowPlatform = nullptr; // the platform whose window is open
 
 // Keys the game reads do nothing else in the page (no scrolling); every
 // other key keeps its browser meaning (reload, full screen, developer tools).
@@ -68,6 +69,7 @@ WindowResult WebPlatform::createWindow()
     if (!EM_ASM_INT({ return document.getElementById('canvas') ? 1 : 0; }))
         return WindowFailed;
     EM_ASM({ document.title = 'Bounzer'; });
+    windowPlatform = this;
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
     emscripten_set_keydown_callback(window, this, EM_TRUE, onKey);
@@ -151,6 +153,12 @@ void WebPlatform::addMouseMotion(int32_t dx, int32_t dy)
 {
     mouseDx += dx;
     mouseDy += dy;
+}
+
+void addWindowMouseMotion(int32_t dx, int32_t dy)
+{
+    if (windowPlatform)
+        windowPlatform->addMouseMotion(dx, dy);
 }
 
 void WebPlatform::samplePads()

@@ -41,6 +41,11 @@ private:
     int32_t mouseDy = 0;
 };
 
+// Motion of the mouse from elsewhere than the mouse (a finger's drag on a
+// touch screen, web/web_touch), added to the window's platform as the mouse's
+// own is.
+void addWindowMouseMotion(int32_t dx, int32_t dy);
+
 // The virtual-key code of a key by its position on the keyboard (the DOM's
 // KeyboardEvent.code, e.g. "ArrowLeft", "KeyW", "Digit1"); KeyNone for keys
 // the game does not read. W/A/S/D go by position, so they lie under the left

@@ -20,6 +20,7 @@ struct RelayConnection {
     bool established = false;
     bool closedReported = false;
     bool closedHandedOver = false;
+    bool secure = false; // wss://
     // Until the socket is open the browser refuses to send; these go out in order once it is.
     std::deque<std::vector<uint8_t>> waitingForOpen;
     std::deque<RelayEvent> events;
@@ -45,29 +46,6 @@ void reportClosed(RelayConnection* connection, uint16_t code, std::string reason
     connection->events.push_back(std::move(event));
 }
 
-// A message the relay sent; anything that is not an envelope it would send ends the connection, as on the
-// desktop.
-bool takeMessage(RelayConnection* connection, const uint8_t* bytes, size_t size)
-{
-    RelayEvent event;
-    FromMessage from;
-    if (size > 0 && bytes[0] == EnvelopeJoined && decodeJoined(bytes, size, event.joined)) {
-        event.kind = RelayJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerJoined, event.site)) {
-        event.kind = RelayPeerJoined;
-    } else if (decodePeerSite(bytes, size, EnvelopePeerLeft, event.site)) {
-        event.kind = RelayPeerLeft;
-    } else if (decodeFrom(bytes, size, from)) {
-        event.kind = RelayFrom;
-        event.site = from.sender;
-        event.payload.assign(from.payload, from.payload + from.payloadSize);
-    } else {
-        return false;
-    }
-    connection->events.push_back(std::move(event));
-    return true;
-}
-
 void sendNow(RelayConnection* connection, std::vector<uint8_t>& bytes)
 {
     emscripten_websocket_send_binary(connection->socket, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -89,19 +67,29 @@ EM_BOOL onMessage(int, const EmscriptenWebSocketMessageEvent* event, void* user)
     auto* connection = static_cast<RelayConnection*>(user);
     if (connection->closedReported)
         return EM_TRUE;
-    if (event->isText || !takeMessage(connection, event->data, event->numBytes)) {
+    // Anything that is not an envelope the relay would send ends the connection, as on the desktop.
+    RelayEvent heard;
+    if (event->isText || !decodeRelayEvent(event->data, event->numBytes, heard)) {
         // A page may close only with 1000 or 3000-4999.
         emscripten_websocket_close(connection->socket, 1000, "not a relay envelope");
         reportClosed(connection, 0, "not a relay envelope");
+        return EM_TRUE;
     }
+    connection->events.push_back(std::move(heard));
     return EM_TRUE;
 }
 
 EM_BOOL onClose(int, const EmscriptenWebSocketCloseEvent* event, void* user)
 {
     auto* connection = static_cast<RelayConnection*>(user);
+    // A browser tells a page nothing of why a connection failed; over wss:// a certificate it does not
+    // trust is the likely cause when the relay answers plain pages.
     if (event->code == closeAbnormal || event->code == closeNoStatus)
-        reportClosed(connection, 0, connection->established ? "connection closed" : "cannot connect");
+        reportClosed(connection, 0,
+                     connection->established ? "connection closed"
+                     : connection->secure    ? std::string(relayPerhapsNotTrusted) +
+                                                   ": IT IS DOWN OR ITS CERTIFICATE IS NOT TRUSTED HERE"
+                                             : "cannot connect");
     else
         reportClosed(connection, event->code, event->reason);
     return EM_TRUE;
@@ -176,18 +164,11 @@ RelayConnection* openRelayConnection(const std::string& url)
         return nullptr;
     auto* connection = new RelayConnection;
     connection->socket = socket;
+    connection->secure = url.rfind("wss://", 0) == 0;
     emscripten_websocket_set_onopen_callback(socket, connection, onOpen);
     emscripten_websocket_set_onmessage_callback(socket, connection, onMessage);
     emscripten_websocket_set_onclose_callback(socket, connection, onClose);
     return connection;
-}
-
-bool sendToRoom(RelayConnection* connection, const uint8_t* payload, size_t size, uint16_t target)
-{
-    std::vector<uint8_t> bytes;
-    if (!encodeSend(target, payload, size, bytes))
-        return false;
-    return queueBytes(connection, std::move(bytes));
 }
 
 bool sendRawToRelay(RelayConnection* connection, std::vector<uint8_t> bytes)
@@ -199,21 +180,7 @@ int pollRelay(RelayConnection* connection, int, const std::function<void(const R
 {
     if (!connection)
         return 0;
-    int handed = 0;
-    while (!connection->events.empty()) {
-        RelayEvent event = std::move(connection->events.front());
-        connection->events.pop_front();
-        if (event.kind == RelayClosed)
-            connection->closedHandedOver = true;
-        onEvent(event);
-        ++handed;
-    }
-    return handed;
-}
-
-bool relayConnectionOpen(const RelayConnection* connection)
-{
-    return connection && !connection->closedHandedOver;
+    return handOverRelayEvents(connection->events, connection->closedHandedOver, onEvent);
 }
 
 void closeRelay(RelayConnection* connection)
@@ -226,4 +193,9 @@ void closeRelay(RelayConnection* connection)
         emscripten_websocket_close(connection->socket, 1000, "");
     emscripten_websocket_delete(connection->socket);
     delete connection;
+}
+
+bool relayConnectionOpen(const RelayConnection* connection)
+{
+    return connection && !connection->closedHandedOver;
 }

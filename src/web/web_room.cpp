@@ -18,30 +18,18 @@
 
 namespace {
 
-// A callback steps at most this many due frames: a page that fell behind
-// catches up over a few callbacks instead of stalling in one. While the site
-// is away its frames are held and cost next to nothing, and a hidden tab's
-// timer comes seldom, so it may step more.
-constexpr int catchUpFrames = 4;
-constexpr int catchUpFramesAway = 30;
-// Further behind its clock than this (the others kept it waiting, or the tab
-// slept), a site forgets the lag rather than racing through it.
-constexpr uint32_t lagForgotten = 8;
 // A hidden tab gets no animation frames; a timer keeps the room fed, so the
 // others hear this site is away instead of waiting on it.
 constexpr int hiddenTimerMs = 100;
 
 struct WebRoom {
     bool open = false;
-    bool started = false; // the room's game has begun here: frames are due
     bool newRoomAsked = false;
     std::string address;
     RoomSite room;
     RelayConnection* relay = nullptr;
     FrameDrawing drawing; // the picture shown: the still one, then the newest frame stepped
-    double startMs = 0;   // when frame baseFrame was due
-    uint32_t baseFrame = 0;
-    uint32_t easedFrames = 0;
+    RoomClock clock;
     std::vector<NetSession::FrameHash> hashes; // every confirmed one, oldest first
     std::vector<std::string> notice;           // as last drawn
     std::string text;                          // what the exported functions hand out
@@ -68,13 +56,13 @@ void show(const std::vector<std::string>& notice)
     drawing.statusLineShown = roomHostsNow(web.room) && notice.empty();
     // Before the game the notice stands in the middle, where the title
     // would: the title gives way to it.
-    if (!web.started && !notice.empty())
+    if (!web.clock.running && !notice.empty())
         drawing.cameraDistance = std::min(drawing.cameraDistance, 2.0f);
     const NoticePlace place = placeNotice(drawing.menuLineCount, notice);
-    if (web.started && place.hidesMenu)
+    if (web.clock.running && place.hidesMenu)
         drawing.menuLineCount = 0;
     drawFrame(drawing);
-    drawNotice(notice, web.started ? place.centreY : noticeMiddle);
+    drawNotice(notice, web.clock.running ? place.centreY : noticeMiddle);
     device.endScene();
     device.present();
     web.notice = notice;
@@ -132,45 +120,6 @@ std::string relayOf(const std::string& address)
     return path == std::string::npos ? address + "/" : address.substr(0, path + 1);
 }
 
-// Whether the session takes this site's input for another frame: after the
-// others kept it waiting it already holds the input for the frame it waits at,
-// and keys read now would be lost.
-bool takesInput(const NetSession& s)
-{
-    return s.sites[s.localSite].received <= s.shown + s.inputDelay;
-}
-
-// Steps the frames due by now, the newest becoming the picture.
-void stepDueFrames(double now)
-{
-    RoomSite& room = web.room;
-    NetSession& s = room.session;
-    const bool active = runControl.windowActive.load() != 0;
-    const int limit = active ? catchUpFrames : catchUpFramesAway;
-    // Escape leaves even while the others keep this site waiting.
-    FrameInput input = readFrameInput();
-    queueRoomKeys(room, input);
-    input.keyCount = 0;
-    for (int n = 0; n < limit && room.phase == RoomPlaying; ++n) {
-        if (now < web.startMs + fixedStepTime(s.shown - web.baseFrame))
-            break;
-        if (takesInput(s))
-            addRoomInput(room, input, active);
-        // A frame held while a site is away leaves the picture as it was.
-        if (!advanceRoom(room, web.drawing))
-            break; // the others' input is late
-        playFrameSounds();
-        noteNewHashes(s);
-        // Ahead of the others in time: one frame in four waits a frame.
-        if (roomRunsAhead(room) && ++web.easedFrames % 4 == 0)
-            web.startMs += 17;
-    }
-    if (room.phase == RoomPlaying && now >= web.startMs + fixedStepTime(s.shown - web.baseFrame + lagForgotten)) {
-        web.baseFrame = s.shown;
-        web.startMs = now;
-    }
-}
-
 const char* phaseName(RoomPhase phase)
 {
     switch (phase) {
@@ -198,18 +147,17 @@ void startWebRoom(const char* address)
     std::construct_at(&web);
     web.open = true;
     web.address = address;
-    web.relay = openRelayConnection(address);
-    if (!web.relay) {
+    // A page kept for play without the network still opens; a room cannot.
+    const bool offline = EM_ASM_INT({ return navigator.onLine === false ? 1 : 0; }) != 0;
+    web.relay = offline ? nullptr : openRelayConnection(address);
+    if (offline) {
+        web.room.phase = RoomEnded;
+        web.room.endReason = "NO NETWORK: A ROOM NEEDS ONE";
+    } else if (!web.relay) {
         web.room.phase = RoomEnded;
         web.room.endReason = "NOT A ROOM ADDRESS: " + std::string(address);
     }
-    // The still picture: the game's first frame, stepped here and forgotten
-    // when the room's game starts afresh on every site.
-    FrameInput first{};
-    first.now = fixedStepTime(1);
-    first.cursor = {320, 240};
-    if (beginStep(first))
-        finishStep(web.drawing);
+    web.drawing = roomStillPicture();
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, onVisibility);
 }
 
@@ -225,15 +173,16 @@ WebRoomGoes runWebRoomFrame()
     setRoomClock(room, uint32_t(now));
     pumpRoom(room, web.relay, 0);
     if (room.phase == RoomPlaying) {
-        if (!web.started) {
-            web.started = true;
-            web.startMs = now;
-            web.baseFrame = 0;
-        }
-        stepDueFrames(now);
+        // Every frame due is stepped, then the newest drawn once: a page that
+        // draws slowly shows fewer pictures of a game that keeps the clock.
+        FrameInput reading = readFrameInput();
+        reading.now = uint32_t(now);
+        stepDueRoomFrames(room, web.clock, reading, runControl.windowActive.load() != 0, web.drawing);
+        noteNewHashes(room.session);
         pumpRoom(room, web.relay, 0); // this frame's input goes out now, not a frame later
     } else {
         waitingKeys(room);
+        pumpRoom(room, web.relay, 0); // a Hello goes out now: the host may be waiting on it
     }
     if (room.phase == RoomEnded && web.relay) {
         pumpRoom(room, web.relay, 0); // the others hear why
@@ -268,7 +217,8 @@ EMSCRIPTEN_KEEPALIVE const char* webRoomStatus()
                " site=" + std::to_string(room.me) + " host=" + (room.isHost ? "1" : "0") +
                " shown=" + std::to_string(room.session.shown) + " confirmed=" + std::to_string(room.session.confirmed) +
                " hashframe=" + std::to_string(newest.frame) + " hash=" + (web.hashes.empty() ? "-" : hexOf(newest.hash)) +
-               " notice=" + notice;
+               " caughtup=" + std::to_string(room.late.caughtUp ? room.late.caughtUpFrames : 0) +
+               " watching=" + (room.late.caughtUp && room.session.localSite < 0 ? "1" : "0") + " notice=" + notice;
     return web.text.c_str();
 }
 

@@ -175,6 +175,26 @@ TEST_F(MenuTest, OptionsCycleTheControllersAndGoBack)
     EXPECT_EQ(g.menuCursor, 2u);
 }
 
+// On a touch screen the mouse's controller is named by the finger; the
+// controller itself, and every other one's symbol, stay as they were.
+TEST_F(MenuTest, TouchNamesTheMouseControllerOnly)
+{
+    g.menuLevel = MenuOptions;
+    g.playerCount = 3; // arrows, mouse, W/A/S/D
+    const uint8_t plain[3] = {uint8_t(glyphController0 + ControllerArrows), uint8_t(glyphController0 + ControllerMouse),
+                              uint8_t(glyphController0 + ControllerWasd)};
+    const uint8_t touch[3] = {plain[0], glyphTouch, plain[2]};
+    for (const bool shown : {false, true, false}) {
+        showMouseAsTouch(shown);
+        device.calls.clear();
+        runMenu();
+        EXPECT_NE(TextReader::find(texts(), shown ? "PLAYER 2 ~" : "PLAYER 2 @"), nullptr);
+        for (int line = 1; line <= 3; ++line)
+            EXPECT_EQ(optionsMenuCaptions[line][optionsControllerAt], (shown ? touch : plain)[line - 1]) << line;
+        EXPECT_EQ(g.playerControl[1], ControllerMouse);
+    }
+}
+
 TEST_F(MenuTest, EnterOutsideTheMenusMovesTheLevelOn)
 {
     struct Case {

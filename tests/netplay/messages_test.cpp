@@ -173,6 +173,10 @@ const std::vector<RoundTrip>& roundTrips()
         {"out of sync", OutOfSyncMessage{1234}, B{}.u8(0x07).u32(1234).bytes},
         {"ping", PingMessage{9}, B{}.u8(0x08).u32(9).bytes},
         {"pong", PongMessage{0xffffffffu}, B{}.u8(0x09).u32(0xffffffffu).bytes},
+        {"seat, a player's place", SeatMessage{496, 1, 3}, B{}.u8(0x0a).u32(496).u8(1).u16(3).bytes},
+        {"seat, watching", SeatMessage{36000, 0xff, 0xffff}, B{}.u8(0x0a).u32(36000).u8(0xff).u16(0xffff).bytes},
+        {"catch-up, a last piece", CatchUpMessage{3, 1003, 1000, {7, 8, 9}},
+         B{}.u8(0x0b).u16(3).u32(1003).u32(1000).u16(3).u8(7).u8(8).u8(9).bytes},
     };
     return table;
 }
@@ -287,7 +291,15 @@ const std::vector<Malformed>& malformed()
     static const std::vector<Malformed> table = {
         {"empty", {}, "empty"},
         {"unknown type 0", B{}.u8(0x00).u32(0).bytes, "unknown message type"},
-        {"unknown type 0x0a", B{}.u8(0x0a).u32(0).bytes, "unknown message type"},
+        {"unknown type 0x0c", B{}.u8(0x0c).u32(0).bytes, "unknown message type"},
+        {"seat, slot 3", B{}.u8(0x0a).u32(9).u8(3).u16(2).bytes, "seat: slot not 0..2 or watching"},
+        {"seat, relay id 0", B{}.u8(0x0a).u32(9).u8(0xff).u16(0).bytes, "seat: relay id 0"},
+        {"catch-up, total 0", B{}.u8(0x0b).u16(2).u32(0).u32(0).u16(1).u8(1).bytes, "catch-up: total not 1..64 MB"},
+        {"catch-up, empty piece", B{}.u8(0x0b).u16(2).u32(5).u32(0).u16(0).bytes, "catch-up: length not 1..1000"},
+        {"catch-up, 1001 bytes", B{}.u8(0x0b).u16(2).u32(2000).u32(0).u16(1001).text(std::string(1001, 'a')).bytes,
+         "catch-up: length not 1..1000"},
+        {"catch-up, past the total", B{}.u8(0x0b).u16(2).u32(5).u32(3).u16(3).u8(1).u8(2).u8(3).bytes,
+         "catch-up: piece past the total"},
         {"unknown type 0xff", B{}.u8(0xff).bytes, "unknown message type"},
         {"hello, 4 local players", hello().u8(4).bytes, "hello: more than 3 local players"},
         {"hello, 255 local players", hello().u8(255).bytes, "hello: more than 3 local players"},
@@ -375,6 +387,9 @@ TEST(NetplayMessages, TheMalformedRowsDecodeWhenTheirFaultIsMended)
         {"input, flags 3, Escape up", inputWith(3, KeyEscape, 0.8f, -0.8f, 0, 0, 0)},
         {"input, 0.8 in the last field", inputWith(0, 0x80 | KeyDown, 0, 0, 0, 0, 0.8f)},
         {"input, frames end at the last number", inputHead(0xfffffffeu, 1).u8(0).u8(0).u8(0).u32(0).bytes},
+        {"seat, slot 2", B{}.u8(0x0a).u32(9).u8(2).u16(2).bytes},
+        {"catch-up, 1000 bytes", B{}.u8(0x0b).u16(2).u32(2000).u32(0).u16(1000).text(std::string(1000, 'a')).bytes},
+        {"catch-up, up to the total", B{}.u8(0x0b).u16(2).u32(6).u32(3).u16(3).u8(1).u8(2).u8(3).bytes},
     };
     for (const Mended& row : rows) {
         SCOPED_TRACE(row.name);
@@ -406,6 +421,9 @@ TEST(NetplayMessages, EncodersRefuseWhatAPeerWouldRefuse)
         {"input, key state 2", downTwo},
         {"input, 9 frames", manyFrames},
         {"input, 17 keys", manyKeys},
+        {"seat, slot 3", SeatMessage{1, 3, 2}},
+        {"catch-up, empty", CatchUpMessage{2, 1, 0, {}}},
+        {"catch-up, past the total", CatchUpMessage{2, 2, 1, {1, 2}}},
         {"error", NetError{"x"}},
     };
     for (const auto& [name, message] : rows) {
@@ -422,6 +440,7 @@ TEST(NetplayMessages, TheFuzzSeedsAreMessages)
     const std::vector<std::pair<const char*, size_t>> seeds = {
         {"hello.msg", 1},         {"welcome.msg", 2}, {"refuse.msg", 3},      {"start.msg", 4}, {"input.msg", 5},
         {"input_largest.msg", 5}, {"hash.msg", 6},    {"out_of_sync.msg", 7}, {"ping.msg", 8},  {"pong.msg", 9},
+        {"seat.msg", 10},         {"catch_up.msg", 11},
     };
     for (const auto& [name, index] : seeds) {
         SCOPED_TRACE(name);

@@ -30,7 +30,8 @@ struct Relay {
         arrived.kind = RelayPeerJoined;
         arrived.site = uint16_t(index + 1);
         for (size_t i = 0; i < index; ++i)
-            noteRelayEvent(*sites[i], arrived);
+            if (sites[i])
+                noteRelayEvent(*sites[i], arrived);
     }
 
     void leave(size_t index)
@@ -120,6 +121,64 @@ TEST_F(RoomTest, TheFirstSiteHostsAndBeginsTheGameForEveryoneItAdmitted)
     EXPECT_EQ(third.session.localSite, 2);
 }
 
+// The host steps frames alone (the sites share one process's game state, so
+// only one of them steps at a time) until a newcomer's catch-up has gone.
+void hostPlaysUntil(Relay& relay, RoomSite& host, const RoomSite& newcomer)
+{
+    FrameDrawing drawing;
+    FrameInput input{};
+    for (int f = 0; f < 600 && newcomer.phase != RoomPlaying; ++f) {
+        input.now = uint32_t(f * 17);
+        addRoomInput(host, input, true);
+        advanceRoom(host, drawing);
+        relay.deliver();
+    }
+}
+
+TEST_F(RoomTest, ASiteJoiningTheGameAsItRunsTakesBackThePlayerThatLeftFirstOrWatches)
+{
+    Relay relay;
+    RoomSite host, second, third, back, watcher;
+    relay.join(host);
+    relay.join(second);
+    relay.join(third);
+    relay.deliver();
+    beginRoomGame(host);
+    relay.deliver();
+    hostPlaysUntil(relay, host, watcher); // a while, everyone's input the first frames'
+    relay.leave(2); // the third, then the second
+    relay.leave(1);
+    relay.join(back);
+    relay.deliver();
+    ASSERT_TRUE(back.late.seated);
+    EXPECT_EQ(back.late.seat.slot, 2) << "the player that left first";
+    EXPECT_EQ(host.session.sites[2].relayId, back.me);
+    EXPECT_EQ(host.welcome.sites[2].relayId, back.me);
+    hostPlaysUntil(relay, host, back);
+    ASSERT_EQ(back.phase, RoomPlaying) << back.endReason;
+    EXPECT_EQ(back.session.localSite, 2);
+    EXPECT_EQ(back.session.shown, back.late.seat.frame);
+    EXPECT_TRUE(back.session.sites[1].gone);
+
+    // With the second's player left to take, the next comer takes it; then
+    // four watch, and a fifth is turned away.
+    RoomSite again;
+    relay.join(again);
+    relay.deliver();
+    EXPECT_EQ(again.late.seat.slot, 1);
+    RoomSite watchers[maxWatchers + 1];
+    for (RoomSite& w : watchers) {
+        relay.join(w);
+        relay.deliver();
+    }
+    for (int i = 0; i < maxWatchers; ++i) {
+        EXPECT_EQ(watchers[i].late.seat.slot, watchingSlot) << i;
+        EXPECT_EQ(watchers[i].phase, RoomWaiting) << i;
+    }
+    EXPECT_EQ(watchers[maxWatchers].phase, RoomEnded);
+    EXPECT_EQ(watchers[maxWatchers].endReason, "REFUSED: THE ROOM IS FULL");
+}
+
 TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
 {
     struct Case {
@@ -129,7 +188,6 @@ TEST_F(RoomTest, TheHostRefusesWithAReasonTheGuestShows)
         const char* shown;
     } cases[] = {
         {"other rules", rulesBuildId() + 1, false, "REFUSED: ANOTHER BUILD OF THE RULES"},
-        {"game begun", rulesBuildId(), true, "REFUSED: THE GAME HAS BEGUN"},
     };
     for (const Case& c : cases) {
         Relay relay;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/relay_envelope.h"
+#include "net/relay_event.h"
 
 namespace {
 
@@ -88,6 +89,77 @@ TEST(RelayEnvelope, MalformedMessagesAreRefused)
     Bytes otherVersion = joined;
     otherVersion[1] = relayProtocolVersion + 1;
     EXPECT_FALSE(decodeJoined(otherVersion.data(), otherVersion.size(), back));
+}
+
+// What a site makes of each message: the four the relay sends become their events; anything else, the
+// site's own Send among them, is refused.
+TEST(RelayEvent, EachMessageTheRelaySendsIsOneEvent)
+{
+    const uint8_t payload[] = {5, 6};
+    Bytes joined, peerJoined, peerLeft, from, emptyFrom, send;
+    encodeJoined({"ABCDEFGHJK", 3, {1, 2, 3}}, joined);
+    encodePeerJoined(4, peerJoined);
+    encodePeerLeft(2, peerLeft);
+    encodeFrom(1, payload, 2, from);
+    encodeFrom(9, nullptr, 0, emptyFrom);
+    ASSERT_TRUE(encodeSend(everySite, payload, 2, send));
+    Bytes badVersion = joined;
+    badVersion[1] = relayProtocolVersion + 1;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool taken;
+        RelayEventKind kind;
+        uint16_t site;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {"joined", joined, true, RelayJoined, 0, {}},
+        {"a peer joined", peerJoined, true, RelayPeerJoined, 4, {}},
+        {"a peer left", peerLeft, true, RelayPeerLeft, 2, {}},
+        {"from", from, true, RelayFrom, 1, {5, 6}},
+        {"from with nothing", emptyFrom, true, RelayFrom, 9, {}},
+        {"a site's send", send, false, RelayClosed, 0, {}},
+        {"joined of another version", badVersion, false, RelayClosed, 0, {}},
+        {"a peer joined cut short", Bytes(peerJoined.begin(), peerJoined.end() - 1), false, RelayClosed, 0, {}},
+        {"a peer left too long", Bytes{0x03, 1, 0, 0}, false, RelayClosed, 0, {}},
+        {"a from without its sender", Bytes{0x04, 1}, false, RelayClosed, 0, {}},
+        {"empty", {}, false, RelayClosed, 0, {}},
+        {"unknown kind", {0x7f, 1, 0}, false, RelayClosed, 0, {}},
+    };
+    for (const Case& c : cases) {
+        RelayEvent event;
+        ASSERT_EQ(decodeRelayEvent(c.bytes.data(), c.bytes.size(), event), c.taken) << c.what;
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(event.kind, c.kind) << c.what;
+        EXPECT_EQ(event.site, c.site) << c.what;
+        EXPECT_EQ(event.payload, c.payload) << c.what;
+    }
+    RelayEvent event;
+    ASSERT_TRUE(decodeRelayEvent(joined.data(), joined.size(), event));
+    EXPECT_EQ(event.joined.room, "ABCDEFGHJK");
+    EXPECT_EQ(event.joined.you, 3);
+    EXPECT_EQ(event.joined.present, (std::vector<uint16_t>{1, 2, 3}));
+}
+
+TEST(RelayEvent, HandOverGivesEachEventOnceInOrderAndMarksTheClose)
+{
+    std::deque<RelayEvent> events(3);
+    events[0].kind = RelayPeerJoined;
+    events[1].kind = RelayFrom;
+    events[2].kind = RelayClosed;
+    bool closedHandedOver = false;
+    std::vector<RelayEventKind> seen;
+    const auto note = [&](const RelayEvent& event) {
+        EXPECT_EQ(closedHandedOver, event.kind == RelayClosed) << "marked when the close is handed over";
+        seen.push_back(event.kind);
+    };
+    EXPECT_EQ(handOverRelayEvents(events, closedHandedOver, note), 3);
+    EXPECT_EQ(seen, (std::vector<RelayEventKind>{RelayPeerJoined, RelayFrom, RelayClosed}));
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(closedHandedOver);
+    EXPECT_EQ(handOverRelayEvents(events, closedHandedOver, note), 0);
 }
 
 } // namespace

@@ -201,14 +201,16 @@ TEST_F(RelayFixture, TwoSitesHearEachOtherInOrderInAFreshRoom)
     EXPECT_NE(other.joined().room, hostJoined.room);
 }
 
-TEST_F(RelayFixture, AFourthSiteAndAMalformedCodeAreRefusedWithAReason)
+TEST_F(RelayFixture, ASitePastTheRoomsSizeAndAMalformedCodeAreRefusedWithAReason)
 {
     start();
     Site a(url("/"));
     std::string code = a.joined().room;
-    Site b(url(roomPath(code))), c(url(roomPath(code)));
-    b.joined();
-    c.joined();
+    std::vector<std::unique_ptr<Site>> others;
+    for (int i = 1; i < maxSitesPerRoom; ++i) {
+        others.push_back(std::make_unique<Site>(url(roomPath(code))));
+        others.back()->joined();
+    }
     Site fourth(url(roomPath(code)));
     EXPECT_EQ(fourth.awaitCloseCode(), CloseRoomFull);
     EXPECT_EQ(fourth.closeReason(), "room full");

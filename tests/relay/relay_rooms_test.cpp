@@ -119,6 +119,18 @@ TEST(RelayRooms, NoCodeMakesANewRoomAndTheCodeJoinsIt)
     EXPECT_EQ(rooms.joinedOf(other).you, 1);
 }
 
+TEST(RelayRooms, AShardRelaysCodesAllBeginWithItsLetter)
+{
+    Rooms rooms;
+    rooms.relay.shard = 'K';
+    for (int i = 0; i < 20; ++i) {
+        JoinedMessage joined = rooms.joinedOf(rooms.join("/"));
+        ASSERT_EQ(joined.room.size(), roomCodeLength);
+        EXPECT_EQ(joined.room[0], 'K') << joined.room;
+    }
+    EXPECT_EQ(rooms.relay.rooms.size(), 20u);
+}
+
 TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
 {
     struct Case {
@@ -148,13 +160,14 @@ TEST(RelayRooms, PathsThatAreNotRoomsAreRefusedWithAReason)
     }
 }
 
-TEST(RelayRooms, AFourthSiteIsRefusedAndTheRoomGoesOn)
+TEST(RelayRooms, ASitePastTheRoomsSizeIsRefusedAndTheRoomGoesOn)
 {
     Rooms rooms;
     ConnectionId a = rooms.join("/");
     std::string code = rooms.joinedOf(a).room;
     ConnectionId b = rooms.join(roomPath(code));
-    rooms.join(roomPath(code));
+    for (int i = 2; i < maxSitesPerRoom; ++i)
+        rooms.join(roomPath(code));
     ConnectionId fourth = rooms.join(roomPath(code));
     ASSERT_NE(rooms.closureOf(fourth), nullptr);
     EXPECT_EQ(rooms.closureOf(fourth)->code, CloseRoomFull);

@@ -40,6 +40,30 @@ TEST(RoomCode, ReadingForgivesCaseAndLookAlikes)
     }
 }
 
+TEST(RoomCode, AShardLetterBeginsEveryCodeAndTheRestIsDrawn)
+{
+    EXPECT_EQ(makeRoomCode(0, 'K'), "K000000000");
+    EXPECT_EQ(makeRoomCode((uint64_t{1} << 50) - 1, 'A'), "AZZZZZZZZZ");
+    std::set<std::string> codes;
+    for (int bit = 0; bit < 45; ++bit)
+        codes.insert(makeRoomCode(uint64_t{1} << bit, 'Z'));
+    EXPECT_EQ(codes.size(), 45u);
+
+    struct Case {
+        const char* text;
+        char letter; // 0: refused
+    };
+    const Case cases[] = {{"A", 'A'}, {"k", 'K'}, {"0", '0'}, {"o", '0'}, {"l", '1'}, {"Z", 'Z'},
+                          {"U", 0},   {"", 0},    {"AB", 0},  {"-", 0}};
+    for (const Case& c : cases) {
+        char letter = 0;
+        EXPECT_EQ(parseShardLetter(c.text, letter), c.letter != 0) << c.text;
+        if (c.letter != 0) {
+            EXPECT_EQ(letter, c.letter) << c.text;
+        }
+    }
+}
+
 TEST(RoomCode, EveryMadeCodeReadsBackAsItself)
 {
     uint64_t bits = 0x9e3779b97f4a7c15u;

@@ -70,10 +70,11 @@ site h-3 "/$room" --frames $frames --input "$work/h-3.in"
 h3=$sitePid
 
 waitForLine "$work/h-2.txt" "^frame=40 " > /dev/null || fail "hosts: the second never reached frame 40"
-kill -STOP "$(childOf "$h2")"
+second=$(childOf "$h2") || fail "hosts: no second capture"
+kill -STOP "$second"
 waitForLine "$work/h-1.out" "^notice WAITING 2 S FOR\|PLAYER 2 - RED$" > /dev/null ||
-  { kill -CONT "$(childOf "$h2")"; fail "hosts: the host did not say it waits for player 2"; }
-kill -CONT "$(childOf "$h2")"
+  { kill -CONT "$second" 2> /dev/null || true; fail "hosts: the host did not say it waits for player 2"; }
+kill -CONT "$second"
 waitForAfter "$work/h-1.out" "^notice WAITING" "^notice$" > /dev/null || fail "hosts: the waiting notice stayed"
 echo "hosts: a quiet site is waited for by name, and the notice goes when it is back"
 

@@ -9,7 +9,7 @@ import { extname, join, normalize } from 'node:path';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png', '.css': 'text/css',
+  '.png': 'image/png', '.css': 'text/css', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves folder on 127.0.0.1 at a free port, with no special headers (no
@@ -36,8 +36,9 @@ export function serveFolder(folder) {
 }
 
 // Starts headless Chromium with software WebGL2 and audio allowed to start
-// without a gesture unless gesture is true. Resolves to a Browser.
-export async function launchBrowser({ width = 800, height = 600, autoplay = true } = {}) {
+// without a gesture unless gesture is true, and any further switches given.
+// Resolves to a Browser.
+export async function launchBrowser({ width = 800, height = 600, autoplay = true, switches = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'bounzer-chromium-'));
   const args = [
     '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
@@ -48,6 +49,7 @@ export async function launchBrowser({ width = 800, height = 600, autoplay = true
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   ];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(...switches);
   args.push('about:blank');
   const chromium = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
   const endpoint = await new Promise((resolve, reject) => {
@@ -201,7 +203,13 @@ export class Browser {
       }
     });
     this.socket.close();
-    rmSync(this.profile, { recursive: true, force: true });
+    // Chromium's helpers may still be writing into the profile for a moment after it ended.
+    try {
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch {
+      await sleep(2000);
+      rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
   }
 }
 

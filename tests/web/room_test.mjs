@@ -3,11 +3,12 @@
 // desktop bounzer-capture hosts a room whose scripted keys open the menu and start a game, the page joins it
 // with ?join=, and both hold the shared state to the same hash at every confirmed frame they both reached,
 // holding the game while the page has lost the focus;
-// a page refused by a room whose game has begun, and one sent to a room that does not exist, say why;
+// a page reloaded mid-game comes back into it and holds the desktop's hashes again; a page joining a game
+// with no player to take watches it; a page sent to a room that does not exist says why;
 // Escape takes the page back to its own game and, once its room ended, Enter makes a new room, no reload.
 //   node --experimental-websocket room_test.mjs RELAY_PROGRAM CAPTURE_PROGRAM WEB_DIR WORK_DIR
 // WORK_DIR holds host.txt, the host's keys; the capture's trace and the page's screenshots (waiting.png,
-// playing.png, refused.png) go there too. Prints one line per check. Every wait has its limit; the whole run
+// playing.png, watching.png) go there too. Prints one line per check. Every wait has its limit; the whole run
 // is cut off after five minutes.
 import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -18,6 +19,7 @@ import { check, children, runAndEnd, stopProcess, until } from './support.mjs';
 
 const [relayProgram, captureProgram, webDir, workDir] = process.argv.slice(2);
 const frames = 600; // the host's frames: ten seconds at the page's pace
+const againFrames = 1500; // the host's frames in the game the page is reloaded in
 const MenuPlay = 1;
 
 // Starts a program and resolves to { process, lines } once a line of its output matches pattern; lines
@@ -197,17 +199,50 @@ async function run() {
     seen = await waitStatus(browser, (s) => true, 1000);
     check('the page plays on once the host has left', seen.status.phase === 'playing', JSON.stringify(seen.status));
 
-    // A room whose game has begun refuses the page, which says so over its picture.
-    const busy = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1', '--frames', '1000000'],
-                             /^room \S+ site \d+$/, 'the busy host');
+    // A page reloaded mid-game joins again with the same code, takes its player back and plays on, its
+    // shared state holding the desktop's hash at every 30th frame from where it caught up.
+    const again = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2',
+                                               '--frames', String(againFrames), '--input', join(workDir, 'host.txt'),
+                                               '--hashes'], /^room \S+ site \d+$/, 'the host of the reload');
+    hosts.push(again);
+    const againRoom = again.lines.find((l) => l.startsWith('room ')).split(' ')[1];
+    await openPage(browser, roomAt(againRoom));
+    seen = await waitStatus(browser, (s) => s.phase !== 'waiting' && s.phase !== 'connecting' && Number(s.confirmed) > 300, 60000);
+    const before = seen.status;
+    await openPage(browser, roomAt(againRoom)); // the reload
+    seen = await waitStatus(browser, (s) => s.phase !== 'waiting' && s.phase !== 'connecting', 30000);
+    const caughtUp = Number(seen.status.caughtup);
+    check('the reloaded page joins the game again and catches up with it',
+          seen.ok && seen.status.phase === 'playing' && caughtUp > Number(before.confirmed) && seen.status.watching === '0',
+          JSON.stringify([before, seen.status]));
+    const againEnded = await until(() => again.exit !== null, 120000);
+    check('the host plays on to its last frame', againEnded && again.exit === 0, `exit ${again.exit}`);
+    const againHashes = [...again.lines.filter((l) => l.startsWith('hash ')).map((l) => l.split(' ').slice(1))]
+      .filter(([frame]) => Number(frame) > caughtUp);
+    const lastAgain = Math.max(0, ...againHashes.map(([frame]) => Number(frame)));
+    seen = await waitStatus(browser, (s) => s.phase !== 'playing' || Number(s.confirmed) >= lastAgain, 30000);
+    const againDiffer = [];
+    for (const [frame, hash] of againHashes) {
+      const pageHash = await browser.evaluate(`cString(Module._webRoomHash(${frame}))`);
+      if (pageHash !== hash) againDiffer.push(`${frame}: ${hash} on the desktop, '${pageHash}' on the page`);
+    }
+    check('from where it caught up, the page\'s shared state has the desktop\'s hash at every 30th frame',
+          againHashes.length >= 10 && againDiffer.length === 0, `${againHashes.length} compared; ${againDiffer.slice(0, 3).join('; ')}`);
+
+    // A page joining a game with no player left to take watches it.
+    const busy = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1',
+                                              '--frames', '1000000', '--hashes'], /^room \S+ site \d+$/, 'the busy host');
     hosts.push(busy);
     const busyRoom = busy.lines.find((l) => l.startsWith('room ')).split(' ')[1];
     await openPage(browser, roomAt(busyRoom));
-    seen = await waitStatus(browser, (s) => s.phase === 'ended', 30000);
-    check('a room whose game has begun refuses the page, and the page says why and which keys lead on',
-          seen.ok && seen.status.notice === 'REFUSED: THE GAME HAS BEGUN|ESC: YOUR OWN GAME|ENTER: A NEW ROOM',
-          JSON.stringify(seen.status));
-    await screenshot(browser, 'refused.png');
+    seen = await waitStatus(browser, (s) => s.phase !== 'waiting' && s.phase !== 'connecting' && Number(s.confirmed) > Number(s.caughtup) + 120, 60000);
+    const watchedFrame = Math.floor(Number(seen.status.confirmed) / 30) * 30;
+    const busyHash = (busy.lines.find((l) => l.startsWith(`hash ${watchedFrame} `)) || '').split(' ')[2];
+    const watchedHash = await browser.evaluate(`cString(Module._webRoomHash(${watchedFrame}))`);
+    check('a page joining a game with no player to take watches it, its state the host\'s',
+          seen.ok && seen.status.watching === '1' && seen.status.notice === '' && busyHash === watchedHash,
+          JSON.stringify([seen.status, watchedFrame, busyHash, watchedHash]));
+    await screenshot(browser, 'watching.png');
     await stopProcess(busy.process);
 
     await openPage(browser, roomAt('0000000000'));

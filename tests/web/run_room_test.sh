@@ -4,7 +4,7 @@
 # site hosting a room the page joins (on the display the tests run under, or a virtual one). Skipped (77)
 # where the browser toolchain, Chromium, node or the relay (no libwebsockets) is missing.
 #   tests/web/run_room_test.sh BUILD [SHOTS]
-# SHOTS, when given, keeps the page's screenshots (waiting.png, alone.png, playing.png, refused.png).
+# SHOTS, when given, keeps the page's screenshots (waiting.png, alone.png, playing.png, watching.png).
 set -euo pipefail
 source "$(dirname "$0")/support.sh"
 needs emcc chromium node

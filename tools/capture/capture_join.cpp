@@ -130,7 +130,8 @@ int playWaiting(Site& site, SiteWatch& watch, const JoinOptions& options,
                 const std::function<void(long)>& beforeFrame, const std::function<void(long)>& afterFrame)
 {
     FrameDrawing drawing;
-    for (long frame = 0; frame < options.frames; ++frame) {
+    // A site that joined the game as it ran goes on from the frame it caught up to.
+    for (long frame = long(site.room.session.shown); frame < options.frames; ++frame) {
         beforeFrame(frame);
         pump(site, 0); // a site alone in its room never waits below, yet must answer who comes
         const FrameInput input = readFrameInput();
@@ -158,7 +159,7 @@ int playPaced(Site& site, SiteWatch& watch, const JoinOptions& options, Clock::t
 {
     RoomSite& room = site.room;
     FrameDrawing drawing;
-    for (long frame = 0; frame < options.frames; ++frame) {
+    for (long frame = long(room.session.shown); frame < options.frames; ++frame) {
         const auto due = start + std::chrono::milliseconds(fixedStepTime(uint64_t(frame)));
         for (auto now = Clock::now(); now < due && room.phase != RoomEnded; now = Clock::now())
             pump(site, int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
@@ -211,7 +212,7 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
     room.waitForAll = !options.rollback;
     room.wantedSites = options.sites;
     int status = 0;
-    if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; })) {
+    if (!serviceUntil(site, [&] { return room.phase != RoomConnecting; }) || room.phase == RoomEnded) {
         say("cannot join " + options.url + (room.endReason.empty() ? "" : ": " + room.endReason));
         status = 2;
         noteNotice(site);
@@ -239,9 +240,16 @@ int runJoinedCapture(const JoinOptions& options, const std::function<void(long)>
         }
     }
     if (status == 0) {
-        const auto start = Clock::now() - (site.roundTrip.count() > 0 ? site.roundTrip / 2 : Clock::duration{});
+        // A site that caught up with a running game is as far into it as the host.
+        const auto start = Clock::now() - (site.roundTrip.count() > 0 ? site.roundTrip / 2 : Clock::duration{}) -
+                           std::chrono::milliseconds(fixedStepTime(room.session.shown));
+        if (room.late.caughtUp) {
+            std::printf("caught up %u frames\n", room.late.caughtUpFrames);
+            std::fflush(stdout);
+        }
         status = options.rollback ? playPaced(site, watch, options, start, beforeFrame, afterFrame)
                                   : playWaiting(site, watch, options, beforeFrame, afterFrame);
+        watch.playMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         printFigures(watch, room);
     }
     closeWatch(watch);

@@ -106,8 +106,8 @@ void printFigures(const SiteWatch& watch, const RoomSite& room)
     const long cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     std::printf("netplay frames=%u rollbacks=%" PRIu64 " stepped-again=%" PRIu64
-                " longest=%u stalls=%ld hash-frame=%u hash=%s cpu-ms=%ld step-cpu-ms=%ld\n",
+                " longest=%u stalls=%ld hash-frame=%u hash=%s cpu-ms=%ld step-cpu-ms=%ld play-ms=%ld\n",
                 s.shown, s.rollbacks, s.framesSteppedAgain, s.longestRollback, watch.stalls, hashFrame, hash, cpuMs,
-                watch.stepCpuUs / 1000);
+                watch.stepCpuUs / 1000, watch.playMs);
     std::fflush(stdout);
 }

@@ -16,6 +16,7 @@ struct SiteWatch {
     long nudgeAt = -1;
     long stalls = 0;        // frames that waited for the others, being as far ahead as the window allows
     long stepCpuUs = 0;     // processor time spent stepping, the silent re-steps included
+    long playMs = 0;        // wall time from the game's start here to its end
 };
 
 // False when the moves file cannot be written.
@@ -34,7 +35,7 @@ bool stepTimed(SiteWatch& watch, RoomSite& room, FrameDrawing& drawing);
 void noteShown(SiteWatch& watch, RoomSite& room, long frame);
 
 // "netplay frames=N rollbacks=R stepped-again=S longest=L stalls=W
-// hash-frame=F hash=H cpu-ms=C step-cpu-ms=D" on stdout. F is the newest
+// hash-frame=F hash=H cpu-ms=C step-cpu-ms=D play-ms=P" on stdout. F is the newest
 // multiple of hashIntervalFrames that every site has confirmed once each has
 // shown N frames, whatever the others did meanwhile, so the sites' H compare.
 void printFigures(const SiteWatch& watch, const RoomSite& room);

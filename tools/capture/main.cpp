@@ -6,7 +6,7 @@
 //                   [--shot FRAME:FILE.png]... [--trace FILE] [--scale K]
 //                   [--record FILE] [--replay FILE]
 //                   [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]
-//                    [--nudge-at FRAME] [--hello-after MS]]
+//                    [--nudge-at FRAME] [--hello-after MS] [--ca-file FILE]]
 //                   [--replay-room FILE]
 //
 // --join URL takes part in a room of bounzer-relay as one site
@@ -19,6 +19,10 @@
 // comes, so its trace shows what its screen showed. Either way it ends with a
 // line of figures on stdout ("netplay frames=N rollbacks=R ... hash=H", H
 // being a hash every site of the room can compare).
+// A wss:// URL is checked against the system's certificates and, with
+// --ca-file FILE (or the environment's BOUNZER_CA_FILE), one more certificate
+// in PEM, for a relay of one's own; a relay that fails the check is refused,
+// and the reason printed.
 // --moves FILE logs when this site's steering was pressed ("press FRAME US")
 // and when each player's paddles began to move on its screen ("moved PLAYER
 // FRAME US"), in microseconds of the machine's monotonic clock.
@@ -40,11 +44,12 @@
 // frames, and fails (status 1) at the first frame whose hash differs.
 //
 // --record FILE writes the frames' inputs as a replay, as bounzer --record
-// does; --replay FILE plays one instead of the clock and the input file, as
+// does (with --join, the shared game's log, as --room-log); --replay FILE
+// plays one (a shared game's log as --replay-room does) instead of the clock and the input file, as
 // fast as it can, for as many frames as it holds unless --frames says fewer,
 // and fails (status 1) where the state's hash differs from the recorded one.
 //
-// --version prints the version and ends.
+// --help prints the usage, --version the version, and each ends.
 //
 // --scale K draws the picture at K times 640x480, as the game does on a
 // screen that holds K whole times the picture; the shots then have that size.
@@ -58,6 +63,7 @@
 // file order. While the application is inactive no frame runs, as in the game,
 // and the trace has no line for those frames.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +76,7 @@
 #include "bounzer_version.h"
 #ifdef BOUNZER_CAPTURE_JOIN
 #include "capture_join.h"
+#include "net/relay_client.h"
 #include "netplay/netplay.h"
 #endif
 #include "capture_sound.h"
@@ -145,7 +152,33 @@ struct Options {
     long nudgeAt = -1;
     long helloAfterMs = 0; // --hello-after
     std::string moves;
+    std::string caFile; // --ca-file: one more certificate to trust for wss://
 };
+
+const char* const usage =
+    "usage: bounzer-capture [--frames N] [--frame-ms MS] [--input FILE] [--shot FRAME:FILE.png]...\n"
+    "                       [--trace FILE] [--scale K] [--record FILE | --replay FILE]\n"
+    "                       [--join URL [--sites K] [--hashes] [--room-log FILE] [--rollback] [--moves FILE]\n"
+    "                        [--nudge-at FRAME]]\n"
+    "                       [--replay-room FILE]\n"
+    "Runs the game's start-up and frames on a simulated clock in a hidden window; the same input gives the\n"
+    "same output, byte for byte.\n"
+    "  --frames N          run N frames (default 1; a replay: as many as it holds)\n"
+    "  --frame-ms MS       frame N at N x MS milliseconds (default 16)\n"
+    "  --input FILE        scripted input: lines FRAME down|up KEY, FRAME mouse DX DY, FRAME focus 0|1,\n"
+    "                      FRAME pad S plug|unplug, FRAME pad S stick X Y, FRAME pad S press|release BUTTON\n"
+    "  --shot FRAME:FILE   write that frame's picture as a PNG file (repeatable)\n"
+    "  --trace FILE        write one line of the game's state per frame\n"
+    "  --scale K           draw at K times 640x480 (1 to 8); the trace does not change\n"
+    "  --record FILE       write the frames' inputs as a replay\n"
+    "  --replay FILE       play a replay, failing where the state's hash differs from the recorded one\n"
+    "  --join URL          be a site of a room of bounzer-relay: ws://HOST:PORT/ makes a room (its code is\n"
+    "                      printed) and hosts it once K sites (--sites, default 2) are in, ws://HOST:PORT/CODE\n"
+    "                      joins one; --rollback plays on the real clock as the game does, --hashes prints\n"
+    "                      the shared state's hashes, --room-log and --moves keep logs of the game\n"
+    "  --replay-room FILE  step a room's log again, failing at the first frame whose hash differs\n"
+    "  --help              show this and end\n"
+    "  --version           show the version and end\n";
 
 [[noreturn]] void fail(const std::string& why)
 {
@@ -229,6 +262,10 @@ Options parseOptions(int argc, char** argv)
             std::puts("bounzer-capture " BOUNZER_VERSION);
             std::exit(0);
         }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            std::exit(0);
+        }
         if (arg == "--hashes") {
             o.hashes = true;
             continue;
@@ -259,6 +296,8 @@ Options parseOptions(int argc, char** argv)
             o.nudgeAt = parseCount(value, "frame");
         } else if (arg == "--moves") {
             o.moves = value;
+        } else if (arg == "--ca-file") {
+            o.caFile = value;
         } else if (arg == "--sites") {
             o.sites = static_cast<int>(parseCount(value, "site count"));
             if (o.sites < 1 || o.sites > 3)
@@ -284,16 +323,28 @@ Options parseOptions(int argc, char** argv)
     }
     if (!o.replay.empty() && !o.input.empty())
         fail("--replay and --input cannot go together");
-    if (!o.join.empty() && (!o.replay.empty() || !o.record.empty()))
-        fail("--join goes with neither --replay nor --record");
+    if (!o.join.empty() && !o.replay.empty())
+        fail("--join does not go with --replay");
+    if (!o.join.empty() && !o.record.empty()) {
+        if (!o.roomLog.empty())
+            fail("--record and --room-log both keep a joined game's log: give one");
+        o.roomLog = o.record; // a shared game's replay is its log
+        o.record.clear();
+    }
     if (o.hashes && o.join.empty())
         fail("--hashes goes with --join");
     if (!o.roomLog.empty() && o.join.empty())
         fail("--room-log goes with --join");
     if (!o.replayRoom.empty() && (!o.join.empty() || !o.replay.empty() || !o.record.empty()))
         fail("--replay-room goes with neither --join, --replay nor --record");
-    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty() || o.helloAfterMs > 0))
-        fail("--rollback, --moves, --nudge-at and --hello-after need --join");
+    if (o.join.empty() && (o.rollback || o.nudgeAt >= 0 || !o.moves.empty() || o.helloAfterMs > 0 || !o.caFile.empty()))
+        fail("--rollback, --moves, --nudge-at, --hello-after and --ca-file need --join");
+    if (!o.caFile.empty()) {
+        FILE* readable = std::fopen(o.caFile.c_str(), "r");
+        if (!readable)
+            fail("cannot read the certificate " + o.caFile);
+        std::fclose(readable);
+    }
     return o;
 }
 
@@ -382,6 +433,14 @@ struct CapturePlatform : SdlPlatform {
 int main(int argc, char** argv)
 {
     Options options = parseOptions(argc, argv);
+#ifdef BOUNZER_CAPTURE_JOIN
+    if (!options.replay.empty() && isRoomLogFile(options.replay)) {
+        options.replayRoom = options.replay; // a shared game's replay: its log
+        options.replay.clear();
+        if (!options.framesGiven)
+            options.frames = LONG_MAX;
+    }
+#endif
     if (!options.replay.empty()) {
         std::string message;
         const int frames = startPlayback(options.replay.c_str(), message);
@@ -443,6 +502,8 @@ int main(int argc, char** argv)
     };
     if (!options.join.empty()) {
 #ifdef BOUNZER_CAPTURE_JOIN
+        if (!options.caFile.empty())
+            setRelayCaFile(options.caFile);
         const int joined = runJoinedCapture({options.join, options.sites, options.frames, options.roomLog, options.rollback,
                                              options.nudgeAt, options.moves, options.helloAfterMs},
                                             feedEvents, [&](long frame) {

@@ -49,8 +49,16 @@ void dump(const compose::ModuleDraft& module)
 
 int main(int argc, char** argv)
 {
+    const char* const usage = "usage: bounzer-compose OUT.xm [--dump]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        std::fputs("Writes the game's music module from the score and instruments in tools/compose; --dump also\n"
+                   "prints its patterns.\n",
+                   stdout);
+        return 0;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bounzer-compose OUT.xm [--dump]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     try {

@@ -1,6 +1,6 @@
 // bounzer: the game.
 //
-//   bounzer [--window] [--record FILE | --replay FILE | --join URL]
+//   bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE] [--record FILE]]
 //
 // It opens full screen, or with --window in a window; F11 or Alt+Enter
 // switches between the two while it runs. --record writes every frame's input
@@ -8,7 +8,10 @@
 // its own pace, with music and effects, and ends at its end (Escape leaves
 // early). --join plays one game shared with others through bounzer-relay:
 // ws://HOST:PORT/ makes a new room and hosts it (its code is shown and
-// printed), ws://HOST:PORT/CODE joins one; Escape leaves the room from
+// printed), ws://HOST:PORT/CODE joins one; wss:// alike, the relay's
+// certificate checked against the system's and, with --ca-file or the
+// environment's BOUNZER_CA_FILE, one more; with --record the shared game is kept as its log, which
+// --replay plays back like any replay. Escape leaves the room from
 // anywhere the shared game has no use for it, and the exit status then tells
 // how the room ended (netplay/room.h's table, which --help lists). --help prints the usage, --version the version; any other argument,
 // or a file that is no replay of this build's rules, is refused with one line
@@ -24,17 +27,22 @@
 #include "shell/shell.h"
 #ifdef BOUNZER_JOIN
 #include "join/join.h"
+#include "net/relay_client.h"
 #endif
 
 namespace {
 
-const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE | --join URL]\n"
+const char* const usage = "usage: bounzer [--window] [--record FILE | --replay FILE | --join URL [--ca-file FILE] [--record FILE]]\n"
                           "A 3D paddle-and-ball game.\n"
                           "  --window         start in a window rather than full screen\n"
                           "  --record FILE    write the game to FILE as it is played, to watch again\n"
+                          "                   (a shared game too, the others' players included)\n"
                           "  --replay FILE    watch a recorded game again (Escape leaves early)\n"
                           "  --join URL       play with others through bounzer-relay: ws://HOST:PORT/ makes\n"
-                          "                   a room and shows its code, ws://HOST:PORT/CODE joins it\n"
+                          "                   a room and shows its code, ws://HOST:PORT/CODE joins it;\n"
+                          "                   wss:// alike, checking the relay's certificate\n"
+                          "  --ca-file FILE   also trust this certificate (PEM) for wss://, for a relay of\n"
+                          "                   one's own (or set BOUNZER_CA_FILE)\n"
                           "  --help           show this and end\n"
                           "  --version        show the version and end\n"
                           "While it runs, F11 or Alt+Enter switches between full screen and a window.\n"
@@ -57,6 +65,7 @@ int main(int argc, char** argv)
     const char* recordPath = nullptr;
     const char* replayPath = nullptr;
     const char* joinAddress = nullptr;
+    const char* caFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--window") == 0) {
@@ -67,6 +76,8 @@ int main(int argc, char** argv)
             replayPath = argv[++i];
         } else if (std::strcmp(argv[i], "--join") == 0 && hasValue) {
             joinAddress = argv[++i];
+        } else if (std::strcmp(argv[i], "--ca-file") == 0 && hasValue) {
+            caFile = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
@@ -74,7 +85,7 @@ int main(int argc, char** argv)
             std::puts("bounzer " BOUNZER_VERSION);
             return 0;
         } else if (std::strcmp(argv[i], "--record") == 0 || std::strcmp(argv[i], "--replay") == 0 ||
-                   std::strcmp(argv[i], "--join") == 0) {
+                   std::strcmp(argv[i], "--join") == 0 || std::strcmp(argv[i], "--ca-file") == 0) {
             return refuse(std::string(argv[i]) + " needs a value (bounzer --help lists the options)");
         } else {
             return refuse(std::string("unknown option '") + argv[i] + "' (bounzer --help lists the options)");
@@ -82,13 +93,32 @@ int main(int argc, char** argv)
     }
     if (recordPath && replayPath)
         return refuse("--record and --replay cannot go together");
-    if (joinAddress && (recordPath || replayPath))
-        return refuse("--join goes with neither --record nor --replay");
+    if (joinAddress && replayPath)
+        return refuse("--join does not go with --replay");
+    if (caFile && !joinAddress)
+        return refuse("--ca-file goes with --join");
+    if (caFile) {
+        FILE* readable = std::fopen(caFile, "r");
+        if (!readable)
+            return refuse(std::string("cannot read the certificate ") + caFile);
+        std::fclose(readable);
+    }
 #ifndef BOUNZER_JOIN
     if (joinAddress)
         return refuse("--join needs a build with the relay's client (libwebsockets)");
 #endif
-    if (replayPath) {
+#ifdef BOUNZER_JOIN
+    // A shared game's replay is its log, which the game thread of a shared
+    // game steps; a shared game records its log at its end.
+    const bool sharedReplay = replayPath && isSharedReplayFile(replayPath);
+    if (joinAddress && recordPath) {
+        setJoinRecording(recordPath);
+        recordPath = nullptr;
+    }
+#else
+    const bool sharedReplay = false;
+#endif
+    if (replayPath && !sharedReplay) {
         std::string message;
         const int frames = startPlayback(replayPath, message);
         if (frames < 0)
@@ -108,8 +138,13 @@ int main(int argc, char** argv)
             platform.startWindowed();
 #ifdef BOUNZER_JOIN
         if (joinAddress) {
+            if (caFile)
+                setRelayCaFile(caFile);
             setJoinAddress(joinAddress);
             status = runProgram(platform, joinThread);
+        } else if (sharedReplay) {
+            setSharedReplay(replayPath);
+            status = runProgram(platform, sharedReplayThread);
         } else {
             status = runProgram(platform);
         }

@@ -1,6 +1,7 @@
 // bounzer-relay: the room relay for play across machines (see relay_options.cpp for the command line).
 #include <cstdio>
 
+#include "bounzer_version.h"
 #include "net/relay_envelope.h"
 #include "relay_options.h"
 #include "relay_server.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.showVersion) {
-        std::printf("bounzer-relay 1 (relay protocol %d)\n", relayProtocolVersion);
+        std::printf("bounzer-relay " BOUNZER_VERSION " (relay protocol %d)\n", relayProtocolVersion);
         return 0;
     }
     return runRelayServer(options);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "net/room_code.h"
+
 namespace {
 
 bool readNumber(const std::string& text, int low, int high, int& value)
@@ -86,6 +88,14 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
         }
         if (known)
             continue;
+        if (name == "--shard") {
+            if (i + 1 >= arguments.size() || !parseShardLetter(arguments[i + 1], options.shard)) {
+                error = "--shard needs one letter of the room codes (0-9 and A-Z but I, L, O and U)";
+                return false;
+            }
+            ++i;
+            continue;
+        }
         if (OptionRead read = readOperatorOption(arguments, i, options, error); read != NotMine) {
             if (read == Wrong)
                 return false;
@@ -108,7 +118,7 @@ bool parseRelayOptions(const std::vector<std::string>& arguments, RelayOptions& 
 const char* relayUsage()
 {
     return "usage: bounzer-relay [--port P] [--bind ADDRESS] [--web DIR] [--delay MS] [--jitter MS]\n"
-           "                     [--max-connections N] [--stats] [--grace SECONDS]\n"
+           "                     [--max-connections N] [--stats] [--grace SECONDS] [--shard K]\n"
            "                     [--max-per-address N] [--behind-proxy] [--version] [--help]\n"
            "Holds rooms of up to 3 sites and forwards their binary messages within each room.\n"
            "  ws://HOST:P/       a new room with a fresh code (also /new)\n"
@@ -121,6 +131,8 @@ const char* relayUsage()
            "  --max-connections N  at most N WebSocket connections at once (default 4096)\n"
            "  --stats            on the way out, print how long messages waited in the relay\n"
            "Running it for players (GET /healthz and /metrics on the same port):\n"
+           "  --shard K          every room code this relay draws begins with K, one of the code's\n"
+           "                     characters, for a balancer in front of many relays (deploy/haproxy)\n"
            "  --grace SECONDS    on SIGTERM, take no new room and end when the last room ends or after\n"
            "                     SECONDS (default 300); a second SIGTERM ends at once\n"
            "  --max-per-address N  at most N connections from one client address (default 32)\n"

@@ -10,6 +10,7 @@ struct RelayOptions {
     int delayMs = 0;
     int jitterMs = 0;
     int maxConnections = 4096;
+    char shard = 0; // --shard: the letter every room code of this relay begins with, 0 for none
     bool printStats = false; // how long messages waited in the relay, printed on the way out
     bool showVersion = false;
     bool showHelp = false;

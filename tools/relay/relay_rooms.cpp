@@ -40,7 +40,7 @@ std::string freshRoomCode(Relay& relay)
 {
     // 50 random bits make a collision with an open room a rarity; drawing again makes it harmless.
     for (;;) {
-        std::string code = makeRoomCode(relay.random());
+        std::string code = makeRoomCode(relay.random(), relay.shard);
         if (!relay.rooms.contains(code))
             return code;
     }

@@ -91,6 +91,7 @@ struct Connection {
 struct Relay {
     RelayLimits limits;
     std::function<uint64_t()> random; // fresh random bits for room codes and jitter
+    char shard = 0;                   // every room code drawn begins with this letter (0: any)
     std::unordered_map<std::string, Room> rooms;
     std::unordered_map<ConnectionId, Connection> connections;
     ConnectionId nextConnection = 1;

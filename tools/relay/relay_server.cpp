@@ -542,6 +542,7 @@ int runRelayServer(const RelayOptions& options)
     state.relay.random = randomBits;
     state.guard.limits.maxConnections = static_cast<size_t>(options.maxPerAddress);
     state.behindProxy = options.behindProxy;
+    state.relay.shard = options.shard;
     if (options.printStats)
         state.waits.assign(waitBuckets, 0);
 
@@ -552,8 +553,11 @@ int runRelayServer(const RelayOptions& options)
         {"bounzer-status", statusCallback, 0, 0, 0, nullptr, 0},
         {nullptr, nullptr, 0, 0, 0, nullptr, 0},
     };
-    // The browser fetches the module with instantiateStreaming, which insists on this type.
-    lws_protocol_vhost_options wasmType{nullptr, nullptr, ".wasm", "application/wasm"};
+    // The browser fetches the module with instantiateStreaming, which insists on this type; the page's
+    // manifest and icon go by their own types too, whatever the library's table holds.
+    lws_protocol_vhost_options svgType{nullptr, nullptr, ".svg", "image/svg+xml"};
+    lws_protocol_vhost_options manifestType{&svgType, nullptr, ".webmanifest", "application/manifest+json"};
+    lws_protocol_vhost_options wasmType{&manifestType, nullptr, ".wasm", "application/wasm"};
     lws_http_mount mount{};
     mount.mountpoint = "/";
     mount.mountpoint_len = 1;

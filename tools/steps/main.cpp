@@ -206,9 +206,18 @@ int printBench(long frames)
 
 int main(int argc, char** argv)
 {
+    const char* const usage = "usage: bounzer-steps hashes [--frames N] [--every K] [--rewind]\n"
+                              "       bounzer-steps bench [--frames N]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        std::fputs("Steps the game's rules alone, driven by a scripted player: hashes prints the state's hash\n"
+                   "every K frames (--rewind going back 1 to 8 frames every 5th frame and stepping them again),\n"
+                   "bench measures the step.\n",
+                   stdout);
+        return 0;
+    }
     if (argc < 2 || (std::strcmp(argv[1], "hashes") != 0 && std::strcmp(argv[1], "bench") != 0)) {
-        std::fprintf(stderr, "usage: bounzer-steps hashes [--frames N] [--every K] [--rewind]\n"
-                             "       bounzer-steps bench [--frames N]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const bool bench = std::strcmp(argv[1], "bench") == 0;

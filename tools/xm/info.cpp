@@ -183,15 +183,9 @@ const char* const infoHelp =
 
 int runInfo(int argc, char** argv)
 {
-    if (asksForHelp(argc, argv)) {
-        std::fputs(infoUsage, stdout);
-        std::fputs(infoHelp, stdout);
-        return 0;
-    }
-    if (argc != 2) {
-        std::fputs(infoUsage, stderr);
-        return 2;
-    }
+    const int answered = answerHelpOrUsage(infoUsage, infoHelp, argc, argv, 1, 1);
+    if (answered >= 0)
+        return answered;
     Song* song = loadSongArgument(argv[1]);
     if (song == nullptr)
         return 1;

@@ -161,45 +161,18 @@ int64_t playUntilStopped(SoundBuffer& buffer, int32_t ringFrames, Status& status
 
 int runPlay(int argc, char** argv)
 {
-    if (asksForHelp(argc, argv)) {
-        std::fputs(playUsage, stdout);
-        std::fputs(playHelp, stdout);
-        return 0;
-    }
-    if (argc < 2) {
-        std::fputs(playUsage, stderr);
-        return 2;
-    }
-    SongSpan span;
-    bool loop = false;
-    for (int i = 2; i < argc; ++i) {
-        const OptionResult result = readSpanOption("play", argc, argv, i, span);
-        if (result == OptionResult::Bad)
-            return 2;
-        if (result == OptionResult::Taken)
-            continue;
-        if (std::strcmp(argv[i], "--loop") == 0) {
-            loop = true;
-            continue;
-        }
-        std::fprintf(stderr, "bounzer-xm play: unknown option %s\n", argv[i]);
-        std::fputs(playUsage, stderr);
-        return 2;
-    }
+    SongRequest request;
+    const int opened = openSongRequest({"play", playUsage, playHelp, 1, true}, argc, argv, request);
+    if (opened >= 0)
+        return opened;
+    Song* const song = request.song;
+    const SongSpan& span = request.span;
     const char* const source = argv[1];
-    Song* song = loadSongArgument(source);
-    if (song == nullptr)
-        return 1;
-    if (!songHasOrder(*song, source, span)) {
-        freeSong(song);
-        return 1;
-    }
-
     const int64_t onePass = passFrames(*song, span.order);
     Status status{isatty(STDOUT_FILENO) == 1, -1, -1, false};
     if (span.seconds > 0)
         status.endFrame = int64_t(span.seconds * toolRate + 0.5);
-    else if (!loop)
+    else if (!request.loop)
         status.endFrame = onePass;
     char passText[32];
     formatTime(passText, sizeof passText, onePass);

@@ -36,36 +36,13 @@ const char* const renderHelp =
 
 int runRender(int argc, char** argv)
 {
-    if (asksForHelp(argc, argv)) {
-        std::fputs(renderUsage, stdout);
-        std::fputs(renderHelp, stdout);
-        return 0;
-    }
-    if (argc < 3) {
-        std::fputs(renderUsage, stderr);
-        return 2;
-    }
-    SongSpan span;
-    for (int i = 3; i < argc; ++i) {
-        const OptionResult result = readSpanOption("render", argc, argv, i, span);
-        if (result == OptionResult::Bad)
-            return 2;
-        if (result == OptionResult::NotMine) {
-            std::fprintf(stderr, "bounzer-xm render: unknown option %s\n", argv[i]);
-            std::fputs(renderUsage, stderr);
-            return 2;
-        }
-    }
-    const char* const source = argv[1];
+    SongRequest request;
+    const int status = openSongRequest({"render", renderUsage, renderHelp, 2, false}, argc, argv, request);
+    if (status >= 0)
+        return status;
+    Song* const song = request.song;
+    const SongSpan& span = request.span;
     const char* const out = argv[2];
-    Song* song = loadSongArgument(source);
-    if (song == nullptr)
-        return 1;
-    if (!songHasOrder(*song, source, span)) {
-        freeSong(song);
-        return 1;
-    }
-
     const bool timed = span.seconds > 0;
     const int64_t wanted = int64_t((timed ? span.seconds : longestPassSeconds) * toolRate + 0.5);
     WavWriter wav;

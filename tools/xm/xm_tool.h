@@ -18,18 +18,31 @@ struct SongSpan {
     int32_t order = 0;   // --order N: the order-table position to start at
 };
 
-enum class OptionResult {
-    Taken,
-    NotMine,
-    Bad
+// Answers --help or -h anywhere among argv[1..] (usage and help on stdout: status 0) and fewer than least or
+// more than most arguments after the subcommand's name (usage on stderr: status 2); -1 when neither.
+int answerHelpOrUsage(const char* usage, const char* help, int argc, char** argv, int least, int most);
+
+// A subcommand that plays a module over a span (render, play): its words for --help and usage errors, how
+// many arguments come before its options (the module first), and whether it takes --loop.
+struct SongCommand {
+    const char* name;
+    const char* usage;
+    const char* help;
+    int leading;
+    bool takesLoop;
 };
-// Reads the option at argv[i] if it is --seconds or --order, moving i past its value. Bad: a message naming
-// command went to stderr.
-OptionResult readSpanOption(const char* command, int argc, char** argv, int& i, SongSpan& span);
-// True when the song has the span's order; otherwise says so on stderr, naming source.
-bool songHasOrder(const Song& song, const char* source, const SongSpan& span);
-// True when argv[1..] holds --help or -h.
-bool asksForHelp(int argc, char** argv);
+
+// What its command line asked for, with the song loaded.
+struct SongRequest {
+    Song* song = nullptr; // free with freeSong
+    SongSpan span;
+    bool loop = false;
+};
+
+// Reads command's arguments (argv[1] the module: FILE.xm or --embedded), loads the song and checks it has
+// the span's order. Returns -1 to go on with request.song, or the exit status to end with: 0 once --help is
+// answered, 2 for a usage error, 1 when the module is refused or has no such order (each said on stderr).
+int openSongRequest(const SongCommand& command, int argc, char** argv, SongRequest& request);
 
 // Subcommands: argv[0] is the subcommand's name; they return the process exit status. Play is a program of
 // its own, bounzer-xm-play, which bounzer-xm starts for `play`: it alone links the sound output.
