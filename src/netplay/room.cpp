@@ -245,22 +245,6 @@ void peerLeft(RoomSite& room, uint16_t site)
     }
 }
 
-// Kept from one site at most: none runs further ahead of another than the
-// inputs a session keeps. (A site that came before this one said its Hello
-// before this one was there to hear it: whether it is in the game only the
-// Welcome tells.)
-void keepEarly(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
-{
-    if (room.isHost || room.phase != RoomWaiting || !listed(room.present, from) ||
-        std::count_if(room.early.begin(), room.early.end(), [from](const RelayEvent& e) { return e.site == from; }) >=
-            long(inputRing))
-        return;
-    RelayEvent& kept = room.early.emplace_back();
-    kept.kind = RelayFrom;
-    kept.site = from;
-    kept.payload = payload;
-}
-
 void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload);
 
 void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
@@ -268,16 +252,17 @@ void startPlaying(RoomSite& room, const WelcomeMessage& welcome)
     room.welcome = welcome;
     room.welcome.toSite = room.me;
     room.phase = RoomPlaying;
-    room.late.held.clear(); // an early word of a peer's game: as before, it is sent again
     startSession(room.session, room.welcome, room.me, room.waitForAll);
     for (uint32_t& at : room.heardAt)
         at = room.clockMs;
     room.departures.clear();
     startRoomLog(room.log, room.welcome);
-    std::vector<RelayEvent> early;
-    early.swap(room.early);
-    for (const RelayEvent& kept : early)
-        received(room, kept.site, kept.payload);
+    // What the others sent before this site's Welcome came: a site that began
+    // first sends its early frames only in these, never again.
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> held;
+    held.swap(room.late.held);
+    for (const auto& [site, payload] : held)
+        received(room, site, payload);
 }
 
 void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload)
@@ -300,7 +285,6 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         if (!room.isHost && fromHost && refuse->toSite == room.me)
             end(room, "REFUSED: " + refuse->reason, RoomEndNotJoined);
     } else if (const auto* input = std::get_if<InputMessage>(&message)) {
-        keepEarly(room, from, payload);
         if (playing && keepInputAhead(room, from, *input))
             ; // a watcher takes it as it steps
         else if (playing && inputPastGap(room, from, *input))
@@ -310,7 +294,6 @@ void received(RoomSite& room, uint16_t from, const std::vector<uint8_t>& payload
         else if (playing)
             room.heardAt[sessionIndexOf(room.session, from)] = room.clockMs;
     } else if (const auto* hash = std::get_if<HashMessage>(&message)) {
-        keepEarly(room, from, payload);
         if (playing)
             receiveHash(room.session, *hash);
     } else if (const auto* ping = std::get_if<PingMessage>(&message)) {

@@ -83,13 +83,12 @@ struct RoomSite {
     PaddleControl steering[4]{}; // where this site's players' paddles go, by controller
     std::vector<KeyEvent> waitingKeys; // come while the session took no input
     std::vector<RoomPost> outbox;
-    // Inputs and Hashes of sites in the room, come before this guest's
-    // Welcome (theirs may come first: the relay orders only each sender's
-    // own), taken once it plays. An Input carries only the newest frames, so
-    // one left unheard would leave a gap.
-    std::vector<RelayEvent> early;
     RoomLog log; // what this site knows for sure of the game, kept when it goes out of sync
-    RoomLateJoin late; // sites that join the game as it runs (netplay/rejoin.h)
+    // Sites that join the game as it runs (netplay/rejoin.h); its held
+    // messages are also what a guest hears before its Welcome (the others'
+    // may come first: the relay orders only each sender's own), taken once it
+    // plays, as an Input carries only the newest frames.
+    RoomLateJoin late;
 
     // The round trip to the others, from a Ping now and then: how far ahead
     // of them this site may run on guesses without being ahead in time.
