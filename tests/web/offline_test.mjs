@@ -109,7 +109,7 @@ async function run() {
     await load(browser, `${server.url}?join=${encodeURIComponent('ws://127.0.0.1:9/SOMEROOM00')}`);
     const notice = await browser.evaluate(`(() => { const at = Module._webRoomStatus(); let s = '';
       for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s.split(' notice=')[1]; })()`);
-    check('a room says it needs the network', notice === 'NO NETWORK: A ROOM NEEDS ONE', notice);
+    check('a room says it needs the network', notice.startsWith('NO NETWORK: A ROOM NEEDS ONE|'), notice);
 
     // A second build at the same address.
     await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
