@@ -12,7 +12,7 @@ import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { launchBrowser } from './browser.mjs';
-import { check, children, runAndEnd, until } from './support.mjs';
+import { check, children, roomPageHelpers, runAndEnd, until } from './support.mjs';
 
 const [captureProgram, address, cert, spki, otherCert, otherKey, ...relayArgs] = process.argv.slice(2);
 const relays = Object.fromEntries(relayArgs.map((a) => [a[0], Number(a.slice(2))]));
@@ -69,21 +69,12 @@ const probeHelpers = `
                             return cString(Module._webRelayProbeLog()).split('\\n').filter((l) => l); };
   true`;
 
-const pageHelpers = `
-  window.cString = (at) => { let s = ''; for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s; };
-  window.roomStatus = () => {
-    const [fields, notice] = cString(Module._webRoomStatus()).split(' notice=');
-    const status = Object.fromEntries(fields.split(' ').map((f) => [f.slice(0, f.indexOf('=')), f.slice(f.indexOf('=') + 1)]));
-    status.notice = notice;
-    return status;
-  };
-  true`;
 
 async function openPage(browser, url) {
   await browser.open(url);
   const ready = await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true &&' +
                                       ' Module._webProbe(6) === 1', 120000);
-  await browser.evaluate(pageHelpers);
+  await browser.evaluate(roomPageHelpers);
   return ready;
 }
 

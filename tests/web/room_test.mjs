@@ -10,12 +10,11 @@
 // WORK_DIR holds host.txt, the host's keys; the capture's trace and the page's screenshots (waiting.png,
 // playing.png, watching.png) go there too. Prints one line per check. Every wait has its limit; the whole run
 // is cut off after five minutes.
-import { spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { decodePng } from './png.mjs';
-import { check, children, runAndEnd, stopProcess, until } from './support.mjs';
+import { check, children, roomPageHelpers, runAndEnd, startProgram, stopProcess, until } from './support.mjs';
 
 const [relayProgram, captureProgram, webDir, workDir] = process.argv.slice(2);
 const frames = 600; // the host's frames: ten seconds at the page's pace
@@ -24,38 +23,7 @@ const MenuPlay = 1;
 
 // Starts a program and resolves to { process, lines } once a line of its output matches pattern; lines
 // keeps every line it prints, exit its status once it ends.
-function start(program, args, pattern, name) {
-  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
-  children.push(child);
-  const run = { process: child, lines: [], exit: null };
-  let text = '';
-  child.on('exit', (code) => { run.exit = code; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${name} said nothing like ${pattern}`)), 60000);
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const cut = text.lastIndexOf('\n');
-      if (cut < 0) return;
-      run.lines.push(...text.slice(0, cut).split('\n'));
-      text = text.slice(cut + 1);
-      if (run.lines.some((l) => pattern.test(l))) {
-        clearTimeout(timer);
-        resolve(run);
-      }
-    });
-    child.on('exit', () => reject(new Error(`${name} ended: ${run.lines.join(' | ')}`)));
-  });
-}
 
-const pageHelpers = `
-  window.cString = (at) => { let s = ''; for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s; };
-  window.roomStatus = () => {
-    const [fields, notice] = cString(Module._webRoomStatus()).split(' notice=');
-    const status = Object.fromEntries(fields.split(' ').map((f) => [f.slice(0, f.indexOf('=')), f.slice(f.indexOf('=') + 1)]));
-    status.notice = notice;
-    return status;
-  };
-  true`;
 
 // The first time a new tab, then the same tab sent elsewhere: one page at a time runs.
 async function openPage(browser, url) {
@@ -68,7 +36,7 @@ async function openPage(browser, url) {
   }
   const ready = await browser.waitFor('typeof Module !== "undefined" && Module.calledRun === true &&' +
                                       ' Module._webProbe(6) === 1', 30000);
-  await browser.evaluate(pageHelpers);
+  await browser.evaluate(roomPageHelpers);
   return ready;
 }
 
@@ -118,7 +86,7 @@ async function litShare(browser, shot) {
 }
 
 async function run() {
-  const relay = await start(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir], /listening on port \d+/, 'the relay');
+  const relay = await startProgram(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir], /listening on port \d+/, 'the relay');
   const port = Number(relay.lines.join('\n').match(/listening on port (\d+)/)[1]);
   const origin = `http://127.0.0.1:${port}/`;
   const roomAt = (code) => `${origin}?join=${encodeURIComponent(`ws://127.0.0.1:${port}/${code}`)}`;
@@ -152,7 +120,7 @@ async function run() {
     check('Escape leaves the room for the page\'s own game, in the same page', seen.ok && local, JSON.stringify(seen.status));
 
     // The desktop hosts; the page joins and plays its part of the same game.
-    const host = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2', '--frames', String(frames),
+    const host = await startProgram(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2', '--frames', String(frames),
                                               '--input', join(workDir, 'host.txt'), '--trace', join(workDir, 'host-trace.txt'),
                                               '--hashes'], /^room \S+ site \d+$/, 'the host');
     hosts.push(host);
@@ -201,7 +169,7 @@ async function run() {
 
     // A page reloaded mid-game joins again with the same code, takes its player back and plays on, its
     // shared state holding the desktop's hash at every 30th frame from where it caught up.
-    const again = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2',
+    const again = await startProgram(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '2',
                                                '--frames', String(againFrames), '--input', join(workDir, 'host.txt'),
                                                '--hashes'], /^room \S+ site \d+$/, 'the host of the reload');
     hosts.push(again);
@@ -230,7 +198,7 @@ async function run() {
           againHashes.length >= 10 && againDiffer.length === 0, `${againHashes.length} compared; ${againDiffer.slice(0, 3).join('; ')}`);
 
     // A page joining a game with no player left to take watches it.
-    const busy = await start(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1',
+    const busy = await startProgram(captureProgram, ['--join', `ws://127.0.0.1:${port}/`, '--sites', '1',
                                               '--frames', '1000000', '--hashes'], /^room \S+ site \d+$/, 'the busy host');
     hosts.push(busy);
     const busyRoom = busy.lines.find((l) => l.startsWith('room ')).split(' ')[1];

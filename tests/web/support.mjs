@@ -1,5 +1,7 @@
 // What the browser tests share besides the browser itself: one line a check and their tally, waiting on a
 // condition with a limit, the programs a test starts and how they are stopped, and the end of a run.
+import { spawn } from 'node:child_process';
+
 import { sleep } from './browser.mjs';
 
 let failed = 0, passed = 0;
@@ -64,3 +66,39 @@ export function finish() {
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }
+
+// Starts a program (a relay, a capture site), its output kept line by line; resolves once a line matches
+// pattern, and fails if it ends or says nothing like it within a minute.
+export function startProgram(program, args, pattern, name) {
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+  children.push(child);
+  const run = { process: child, lines: [], exit: null };
+  let text = '';
+  child.on('exit', (code) => { run.exit = code; });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${name} said nothing like ${pattern}`)), 60000);
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const cut = text.lastIndexOf('\n');
+      if (cut < 0) return;
+      run.lines.push(...text.slice(0, cut).split('\n'));
+      text = text.slice(cut + 1);
+      if (run.lines.some((l) => pattern.test(l))) {
+        clearTimeout(timer);
+        resolve(run);
+      }
+    });
+    child.on('exit', () => reject(new Error(`${name} ended: ${run.lines.join(' | ')}`)));
+  });
+}
+
+// In the page: cString(at), and roomStatus(), the page's room status as a record with its notice.
+export const roomPageHelpers = `
+  window.cString = (at) => { let s = ''; for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s; };
+  window.roomStatus = () => {
+    const [fields, notice] = cString(Module._webRoomStatus()).split(' notice=');
+    const status = Object.fromEntries(fields.split(' ').map((f) => [f.slice(0, f.indexOf('=')), f.slice(f.indexOf('=') + 1)]));
+    status.notice = notice;
+    return status;
+  };
+  true`;

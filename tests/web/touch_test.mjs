@@ -12,6 +12,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchBrowser, sleep } from './browser.mjs';
 import { decodePng } from './png.mjs';
+import { roomPageHelpers } from './support.mjs';
 
 const [relayProgram, captureProgram, webDir, workDir] = process.argv.slice(2);
 const MenuGoodbye = -1, MenuIntro = 0, MenuPlay = 1, MenuMain = 2, MenuOptions = 3;
@@ -199,15 +200,6 @@ async function steeredPicture(browser, origin, dx, name) {
   return { reached: Object.values(reached).every(Boolean), before, after: await probe(browser, 15), shot: await shoot(browser, name) };
 }
 
-const pageHelpers = `
-  window.cString = (at) => { let s = ''; for (let i = at; HEAPU8[i]; ++i) s += String.fromCharCode(HEAPU8[i]); return s; };
-  window.roomStatus = () => {
-    const [fields, notice] = cString(Module._webRoomStatus()).split(' notice=');
-    const status = Object.fromEntries(fields.split(' ').map((f) => [f.slice(0, f.indexOf('=')), f.slice(f.indexOf('=') + 1)]));
-    status.notice = notice;
-    return status;
-  };
-  true`;
 
 async function run() {
   const relay = await start(relayProgram, ['--bind', '127.0.0.1', '--port', '0', '--web', webDir], /listening on port \d+/, 'the relay');
@@ -281,7 +273,7 @@ async function run() {
     const room = host.lines.find((l) => l.startsWith('room ')).split(' ')[1];
     check('the phone joins the desktop\'s room',
           await openPage(browser, `${origin}?join=${encodeURIComponent(`ws://127.0.0.1:${port}/${room}`)}`));
-    await browser.evaluate(pageHelpers);
+    await browser.evaluate(roomPageHelpers);
     check('the host\'s keys start a game on the phone',
           await browser.waitFor(`roomStatus().phase === 'playing' && Module._webProbe(0) === ${MenuPlay} && ` +
                                 'Number(roomStatus().confirmed) > 240', 90000));
